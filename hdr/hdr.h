@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One opened Radiance RGBE (.hdr) file. Always a local object of one host call:
+// open it, read width/height or decode a frame, let it go (the destructor closes the file).
+class Hdr {
+public:
+    Hdr() = default;
+    Hdr(const Hdr&) = delete;
+    Hdr& operator=(const Hdr&) = delete;
+    virtual ~Hdr();
+
+    // Opens path for binary reading and parses the header from one read of its first 64 KiB.
+    // Returns -1 for a null path, -2 when the header block cannot be allocated (no file opened),
+    // and 1 otherwise, including a file that cannot be opened (file stays null, sizes stay 0).
+    int Open(const char* path);
+
+    // Splits block[0, n) into header lines (each consumed line feed becomes a NUL), sets
+    // lines, data_offset, and width/height from the resolution line when it matches.
+    // Returns 1 when done, -2 when a failure was raised part way (fields already set stay set).
+    int ReadHeader(char* block, unsigned n);
+
+    // Decodes every scanline from data_offset and writes width*height 32-bit BGRA pixels,
+    // bottom-up, into out. Returns the bytes written; 0 when out is null or no file is open;
+    // -2 on any failure (allocation, damaged or truncated data), with out untouched.
+    int Decode(double upper, double ex, uint32_t* out);
+
+    std::FILE* file = nullptr;
+    int32_t data_offset = 0;
+    std::vector<std::string> lines;
+    int32_t width = 0;
+    int32_t height = 0;
+};
