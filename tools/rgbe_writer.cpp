@@ -1,0 +1,101 @@
+#include "tools/rgbe_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace rgbe {
+
+std::string Header(int width, int height) {
+    return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " +
+           std::to_string(width) + "\n";
+}
+
+namespace {
+
+// Packs one component: runs of 4 or more equal values become run codes, the rest copies.
+void PackComponent(const std::vector<uint8_t>& v, std::string& out) {
+    const size_t n = v.size();
+    size_t i = 0;
+    while (i < n) {
+        size_t run = 1;
+        while (i + run < n && run < 127 && v[i + run] == v[i]) ++run;
+        if (run >= 4) {
+            out += static_cast<char>(128 + run);
+            out += static_cast<char>(v[i]);
+            i += run;
+            continue;
+        }
+        // A copy that stops where the next run of 4 begins.
+        size_t end = i;
+        while (end < n && end - i < 128) {
+            size_t r = 1;
+            while (end + r < n && r < 4 && v[end + r] == v[end]) ++r;
+            if (r >= 4) break;
+            ++end;
+        }
+        out += static_cast<char>(end - i);
+        for (size_t k = i; k < end; ++k) out += static_cast<char>(v[k]);
+        i = end;
+    }
+}
+
+}  // namespace
+
+std::string AdaptiveScanline(const std::vector<Pixel>& row) {
+    std::string out = {2, 2, static_cast<char>(row.size() >> 8), static_cast<char>(row.size() & 255)};
+    std::vector<uint8_t> component(row.size());
+    for (int c = 0; c < 4; ++c) {
+        for (size_t x = 0; x < row.size(); ++x) {
+            const Pixel& p = row[x];
+            component[x] = c == 0 ? p.r : c == 1 ? p.g : c == 2 ? p.b : p.e;
+        }
+        PackComponent(component, out);
+    }
+    return out;
+}
+
+std::string FlatScanline(const std::vector<Pixel>& row) {
+    std::string out;
+    for (const Pixel& p : row) {
+        out += static_cast<char>(p.r);
+        out += static_cast<char>(p.g);
+        out += static_cast<char>(p.b);
+        out += static_cast<char>(p.e);
+    }
+    return out;
+}
+
+std::string Image(int width, int height, const std::vector<Pixel>& px, Encoding encoding) {
+    std::string out = Header(width, height);
+    for (int y = 0; y < height; ++y) {
+        const std::vector<Pixel> row(px.begin() + size_t(y) * width,
+                                     px.begin() + size_t(y + 1) * width);
+        out += encoding == Encoding::kAdaptive ? AdaptiveScanline(row) : FlatScanline(row);
+    }
+    return out;
+}
+
+Pixel FromFloat(float r, float g, float b) {
+    const float m = std::fmax(r, std::fmax(g, b));
+    if (!(m > 0.0f)) return {0, 0, 0, 0};
+    int e;
+    std::frexp(m, &e);  // m = f * 2^e with f in [0.5, 1)
+    const int exponent_byte = e - 8 + 128;  // the largest mantissa then lies in [128, 256)
+    if (exponent_byte < 0) return {0, 0, 0, 0};
+    if (exponent_byte > 255) return {255, 255, 255, 255};
+    const float step = std::ldexp(1.0f, e - 8);
+    auto mantissa = [&](float v) {
+        const float q = std::floor(v / step);
+        return static_cast<uint8_t>(q < 0 ? 0 : q > 255 ? 255 : q);
+    };
+    return {mantissa(r), mantissa(g), mantissa(b), static_cast<uint8_t>(exponent_byte)};
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!f) return false;
+    return std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+}
+
+}  // namespace rgbe
