@@ -1,0 +1,65 @@
+#include "hdr/hdr.h"
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <new>
+
+#include "hdr/resolution.h"
+
+namespace {
+
+constexpr unsigned kHeaderBlockSize = 65536;  // the header comes from one read of this much
+constexpr int kMaxHeaderLines = 256;
+
+}  // namespace
+
+Hdr::~Hdr() {
+    if (file) std::fclose(file);
+    file = nullptr;
+}
+
+int Hdr::Open(const char* path) {
+    if (!path) return -1;
+    std::shared_ptr<char[]> block;
+    try {
+        block = std::shared_ptr<char[]>(new char[kHeaderBlockSize]);
+    } catch (...) {
+        return -2;
+    }
+    file = std::fopen(path, "rb");
+    if (file) {
+        const size_t n = std::fread(block.get(), 1, kHeaderBlockSize, file);
+        ReadHeader(block.get(), static_cast<unsigned>(n));
+    }
+    return 1;
+}
+
+int Hdr::ReadHeader(char* block, unsigned n) {
+    try {
+        unsigned start = 0;  // first byte of the current line
+        unsigned scan = 0;
+        bool short_line = false;
+        for (int pass = 0; pass < kMaxHeaderLines; ++pass) {
+            const void* lf = scan < n ? std::memchr(block + scan, '\n', n - scan) : nullptr;
+            if (!lf) break;  // no further line in the block
+            const unsigned p = static_cast<unsigned>(static_cast<const char*>(lf) - block);
+            const unsigned end = p + 1;
+            scan = end;
+            // The header ends with the line after the first line of at most one character
+            // (empty, or a lone carriage return with CRLF line ends): the resolution line.
+            const bool stop = short_line;
+            std::cout << start << ',' << end << std::endl;
+            block[p] = '\0';
+            lines.emplace_back(block + start);
+            if (lines.back().size() <= 1) short_line = true;
+            start = end;
+            if (stop) break;
+        }
+        data_offset = static_cast<int32_t>(start);
+        if (!lines.empty()) MatchResolution(lines.back(), height, width);
+        return 1;
+    } catch (...) {
+        return -2;
+    }
+}

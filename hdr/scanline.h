@@ -1,0 +1,23 @@
+#pragma once
+
+// Scanline decoding from a block of bytes already read from the file. A row is four planes
+// of width floats (R, G, B, E) holding the bytes of each component as read.
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes 0 and 1 equal 2 and 2 and the high bit of byte 2 clear: the adaptive form's marker.
+bool HasAdaptiveMarker(const uint8_t* block, size_t available);
+
+// Reads the adaptive run-length form: bytes 2-3 give the length, then R, G, B, E as run
+// codes (> 128: code - 128 copies of one byte) and copies (<= 128: that many bytes).
+// Returns the bytes the scanline occupied, or -1 when it breaks a limit: a length above
+// width, a run or copy passing the end of its component, codes beyond the available bytes.
+// Writes only positions below the scanline's length, of the given row.
+int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width, float* row);
+
+// Reads width plain 4-byte pixels, with the older run form: a pixel 1,1,1,n repeats the
+// previous pixel n times, each further consecutive run shifting its count 8 bits more.
+// Returns the bytes used, or -1 when the pixels pass the available bytes, a run has no
+// earlier pixel in the scanline or passes width. On success every position of the row is set.
+int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, float* row);
