@@ -1,0 +1,5 @@
+#include "plugin/input.h"
+
+// Native builds have no window system to show the dialog in; the entry still answers as the
+// host expects.
+int InputConfig(HostWindow, HostInstance) noexcept { return 1; }

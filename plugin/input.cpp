@@ -1,0 +1,89 @@
+#include "plugin/input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hdr/hdr.h"
+
+namespace {
+
+// A path of kPathSize chars or more would be cut when copied; such a path is never opened.
+bool FitsPathBuffer(const char* path) {
+    for (int i = 0; i < kPathSize; ++i) {
+        if (path[i] == '\0') return true;
+    }
+    return false;
+}
+
+void Open(InputHandle& h, const char* path) {
+    std::strcpy(h.path, path);
+    {
+        Hdr hdr;
+        hdr.Open(h.path);
+        h.bitmap.biSize = sizeof(BITMAPINFOHEADER);
+        h.bitmap.biWidth = hdr.width;
+        h.bitmap.biHeight = hdr.height;
+        h.bitmap.biPlanes = 1;
+        h.bitmap.biBitCount = 32;
+    }
+    LoadSettings(h.settings);
+    DetectSequence(h.path, h.first_number, h.frame_count, h.name_format);
+}
+
+int32_t ClipFrames(const InputHandle& h) {
+    const int64_t frames = int64_t{std::max(1, h.frame_count)} * std::max(1, h.settings.dupnum);
+    return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
+}
+
+int ReadFrame(const InputHandle& h, int frame, void* buf) {
+    char path[kPathSize];
+    FrameFilePath(h.frame_count, h.first_number, h.name_format, h.path, h.settings.dupnum, frame,
+                  path);
+    Hdr hdr;
+    hdr.Open(path);
+    // The host's buffer holds the opened file's size; another size would overflow or misfill it.
+    if (hdr.width != h.bitmap.biWidth || hdr.height != h.bitmap.biHeight) return 0;
+    const int bytes = hdr.Decode(h.settings.upper, h.settings.ex, static_cast<uint32_t*>(buf));
+    return bytes > 0 ? bytes : 0;
+}
+
+}  // namespace
+
+InputHandlePtr InputOpen(const char* path) noexcept {
+    if (path == nullptr || !FitsPathBuffer(path)) return nullptr;
+    auto* h = static_cast<InputHandle*>(GlobalAlloc(GMEM_FIXED, sizeof(InputHandle)));
+    if (h == nullptr) return nullptr;
+    std::memset(h, 0, sizeof *h);
+    try {
+        Open(*h, path);
+    } catch (...) {
+        GlobalFree(h);
+        return nullptr;
+    }
+    return h;
+}
+
+int InputClose(InputHandlePtr ih) noexcept {
+    if (ih != nullptr) GlobalFree(ih);
+    return 1;
+}
+
+int InputInfoGet(InputHandlePtr ih, InputInfo* info) noexcept {
+    auto& h = *static_cast<InputHandle*>(ih);
+    info->flag = kInputInfoFlagVideo;
+    info->rate = 30;
+    info->scale = 1;
+    info->frames = ClipFrames(h);
+    info->format = &h.bitmap;
+    info->format_size = sizeof(BITMAPINFOHEADER);
+    info->handler = 0;
+    return 1;
+}
+
+int InputReadVideo(InputHandlePtr ih, int frame, void* buf) noexcept {
+    try {
+        return ReadFrame(*static_cast<InputHandle*>(ih), frame, buf);
+    } catch (...) {
+        return 0;
+    }
+}
