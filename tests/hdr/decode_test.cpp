@@ -1,0 +1,214 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hdr_fixture.h"
+
+namespace {
+
+using rgbe::Pixel;
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+std::string OnePixel(Pixel p) { return rgbe::Image(1, 1, {p}); }
+
+uint32_t Bgra(int blue, int green, int red) {
+    return 0xFF000000u | uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+}
+
+TEST(Decode, ToneMapsWithTheExactFloatWidths) {
+    struct Case {
+        const char* name;
+        std::string file;
+        double upper, ex;
+        std::vector<uint32_t> frame;
+    } cases[] = {
+        {"image maximum", OnePixel({128, 64, 32, 129}), 0.0, 0.4545, {Bgra(135, 186, 255)}},
+        {"white point 512", OnePixel({128, 64, 32, 129}), 512.0, 0.4545, {Bgra(99, 135, 186)}},
+        {"41 * float(1/41) is 0.99999994", OnePixel({41, 0, 0, 128}), 0.0, 1.0, {Bgra(0, 0, 254)}},
+        {"the power rounds up to 1", OnePixel({41, 0, 0, 128}), 0.0, 0.4545, {Bgra(0, 0, 255)}},
+        {"above the white point saturates", OnePixel({3, 2, 1, 128}), 2.0, 1.0,
+         {Bgra(127, 255, 255)}},
+        {"truncation, not rounding", OnePixel({1, 0, 0, 128}), 2.0, 1.0, {Bgra(0, 0, 127)}},
+        {"exponent 0 makes everything white", rgbe::Image(2, 1, {{0, 0, 0, 0}, {9, 9, 9, 130}}),
+         0.0, 0.0, {0xFFFFFFFF, 0xFFFFFFFF}},
+        {"all black", OnePixel({0, 0, 0, 0}), 0.0, 0.4545, {0xFF000000}},
+        {"negative white point uses the maximum", OnePixel({128, 64, 32, 129}), -1.0, 0.4545,
+         {Bgra(135, 186, 255)}},
+        {"NaN white point uses the maximum", OnePixel({128, 64, 32, 129}), std::nan(""), 0.4545,
+         {Bgra(135, 186, 255)}},
+        // Exponent byte 255: 2 * 2^127 overflows to +inf.
+        {"infinity under a white point", OnePixel({2, 1, 0, 255}), 1.0, 0.4545,
+         {Bgra(0, 255, 255)}},
+        {"infinite maximum: finite channels 0, infinite ones NaN (0)", OnePixel({2, 1, 0, 255}),
+         0.0, 0.4545, {Bgra(0, 0, 0)}},
+        // Exponent byte 0 is not zero: 1 * 2^-128, whose reciprocal overflows float.
+        {"subnormal maximum: infinite scale", OnePixel({1, 0, 0, 0}), 0.0, 0.4545,
+         {Bgra(0, 0, 255)}},
+        {"negative exponent on a zero channel", OnePixel({128, 0, 0, 129}), 0.0, -1.0,
+         {Bgra(255, 255, 255)}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeResult r = DecodeBytes(c.file, c.upper, c.ex);
+        EXPECT_EQ(r.result, static_cast<int>(c.frame.size() * 4));
+        EXPECT_EQ(r.frame, c.frame);
+    }
+}
+
+TEST(Decode, WritesRowsBottomUpAndReturnsTheByteCount) {
+    DecodeResult two = DecodeBytes(rgbe::Image(1, 2, {{0, 0, 0, 0}, {128, 128, 128, 129}}));
+    EXPECT_EQ(two.frame, (std::vector<uint32_t>{0xFFFFFFFF, 0xFF000000}));
+
+    std::vector<Pixel> px(6, Pixel{10, 20, 30, 128});
+    px[0] = {200, 0, 0, 128};  // first file row, first pixel: the buffer's second row
+    DecodeResult six = DecodeBytes(rgbe::Image(3, 2, px), 200.0, 1.0);
+    EXPECT_EQ(six.result, 24);
+    EXPECT_EQ(six.frame[3], Bgra(0, 0, 255));
+    EXPECT_EQ(six.frame[0], Bgra(38, 25, 12));
+}
+
+TEST(Decode, RunAndCopyCodes) {
+    // One component each: run of 1 (129), copy of 0, run of 127 (255), copy of 128 (128).
+    std::string row = Bytes({2, 2, 1, 0});
+    for (int c = 0; c < 4; ++c) {
+        row += Bytes({129, 128, 0, 255, c == 3 ? 128 : 64, 128});
+        for (int i = 0; i < 128; ++i) row += static_cast<char>(c == 3 ? 128 : i);
+    }
+    DecodeResult r = DecodeBytes(rgbe::Header(256, 1) + row, 128.0, 1.0);
+    ASSERT_EQ(r.result, 256 * 4);
+    EXPECT_EQ(r.frame[0], Bgra(255, 255, 255));
+    EXPECT_EQ(r.frame[1], Bgra(127, 127, 127));
+    EXPECT_EQ(r.frame[127], Bgra(127, 127, 127));
+    EXPECT_EQ(r.frame[128], Bgra(0, 0, 0));
+    EXPECT_EQ(r.frame[255], Bgra(253, 253, 253));
+}
+
+TEST(Decode, ShortScanlineLeavesBlack) {
+    // Length 2 of width 4; the bytes 0 and 1 are not examined when the reading stays in limits.
+    std::string row = Bytes({7, 7, 0, 2});
+    for (int c = 0; c < 4; ++c) row += Bytes({130, 128});
+    DecodeResult r = DecodeBytes(rgbe::Header(4, 1) + row, 0.0, 1.0);
+    ASSERT_EQ(r.result, 16);
+    EXPECT_EQ(r.frame, (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000}));
+}
+
+std::vector<Pixel> Gradient(int width, int height) {
+    std::vector<Pixel> px;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            px.push_back(rgbe::FromFloat(float(x + 1) * 3.0f, float(y + 1), float(x * y) / 7.0f));
+    return px;
+}
+
+TEST(Decode, FlatScanlinesDecodeLikeAdaptiveOnes) {
+    for (int width : {1, 5, 7, 16, 40}) {
+        SCOPED_TRACE(width);
+        const std::vector<Pixel> px = Gradient(width, 3);
+        DecodeResult adaptive = DecodeBytes(rgbe::Image(width, 3, px));
+        DecodeResult flat = DecodeBytes(rgbe::Image(width, 3, px, rgbe::Encoding::kFlat));
+        ASSERT_EQ(adaptive.result, width * 3 * 4);
+        EXPECT_EQ(flat.result, adaptive.result);
+        EXPECT_EQ(flat.frame, adaptive.frame);
+    }
+}
+
+TEST(Decode, OldRunsRepeatThePreviousPixel) {
+    // Blue bytes of 64 and 32 make the adaptive reading's length exceed the width.
+    const std::string a = Bytes({128, 0, 64, 129}), b = Bytes({0, 64, 32, 129});
+    const std::string run1 = Bytes({1, 1, 1, 1});
+    // Row 1: a, run of 2, b, run 1, then run 1 << 8: 1 + 2 + 1 + 1 + 256 = 261 pixels.
+    std::string file = rgbe::Header(261, 2) + a + Bytes({1, 1, 1, 2}) + b + run1 + run1;
+    // Row 2: a run of 0 covers nothing but still shifts the next: 1 + 0 + 256 + 1 + 2 + 1.
+    file += b + Bytes({1, 1, 1, 0}) + run1 + a + Bytes({1, 1, 1, 2}) + b;
+    DecodeResult r = DecodeBytes(file, 256.0, 1.0);
+    ASSERT_EQ(r.result, 261 * 2 * 4);
+    const uint32_t pa = Bgra(127, 0, 255), pb = Bgra(63, 127, 0);
+    // Buffer row 0 is the file's second row.
+    const std::vector<uint32_t> row0(r.frame.begin(), r.frame.begin() + 261);
+    const std::vector<uint32_t> row1(r.frame.begin() + 261, r.frame.end());
+    std::vector<uint32_t> expect0(261, pb), expect1(261, pb);
+    expect0[257] = expect0[258] = expect0[259] = pa;
+    expect1[0] = expect1[1] = expect1[2] = pa;
+    EXPECT_EQ(row0, expect0);
+    EXPECT_EQ(row1, expect1);
+}
+
+TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
+    const std::string marker = Bytes({2, 2, 0, 4});
+    auto components = [](const std::string& one) {
+        std::string s;
+        for (int c = 0; c < 4; ++c) s += one;
+        return s;
+    };
+    const std::string good = marker + components(Bytes({132, 1}));
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"length above width", rgbe::Header(4, 1) + Bytes({2, 2, 0, 5}) + components(Bytes({133, 1}))},
+        {"run past its component", rgbe::Header(4, 1) + marker + components(Bytes({133, 1}))},
+        {"copy past its component",
+         rgbe::Header(4, 1) + marker + components(Bytes({5, 1, 1, 1, 1, 1}))},
+        {"codes of 0 use up the block", rgbe::Header(4, 1) + marker + std::string(64, '\0')},
+        {"file ends before its last scanline", rgbe::Header(4, 2) + good},
+        {"file ends inside a scanline", rgbe::Header(4, 1) + good.substr(0, good.size() - 1)},
+        {"flat pixels run out", rgbe::Header(4, 1) + Bytes({9, 9, 9, 128, 9, 9, 9, 128})},
+        {"old run with no earlier pixel", rgbe::Header(2, 1) + Bytes({1, 1, 1, 1, 9, 9, 9, 128})},
+        {"old run past width",
+         rgbe::Header(3, 1) + Bytes({9, 9, 9, 128, 1, 1, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"shift beyond 32 bits",
+         rgbe::Header(3, 1) + Bytes({9, 9, 9, 128}) + Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0}) +
+             Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1})},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeResult r = DecodeBytes(c.file);
+        EXPECT_EQ(r.result, -2);
+        for (uint32_t word : r.frame) ASSERT_EQ(word, kGuard);
+    }
+    EXPECT_EQ(DecodeBytes(rgbe::Header(4, 1) + good).result, 16);
+}
+
+TEST(Decode, SizesThatCannotBeRepresentedFailBeforeAnyWrite) {
+    for (const char* res : {"-Y 32768 +X 32768", "-Y 1 +X 2147483647", "-Y 2147483647 +X 2"}) {
+        SCOPED_TRACE(res);
+        const std::string path =
+            WriteFixture("huge.hdr", std::string("#?RADIANCE\n\n") + res + "\n" + "\x02\x02");
+        testing::internal::CaptureStdout();
+        Hdr hdr;
+        hdr.Open(path.c_str());
+        testing::internal::GetCapturedStdout();
+        uint32_t word = kGuard;
+        EXPECT_EQ(hdr.Decode(0.0, 0.4545, &word), -2);
+        EXPECT_EQ(word, kGuard);
+    }
+}
+
+TEST(Decode, NothingToDecode) {
+    const std::string path = WriteFixture("one.hdr", OnePixel({1, 2, 3, 128}));
+    testing::internal::CaptureStdout();
+    Hdr hdr;
+    hdr.Open(path.c_str());
+    Hdr missing;
+    missing.Open(ScratchPath("missing.hdr").c_str());
+    testing::internal::GetCapturedStdout();
+    uint32_t word = kGuard;
+    EXPECT_EQ(hdr.Decode(0.0, 0.4545, nullptr), 0);
+    EXPECT_EQ(missing.Decode(0.0, 0.4545, &word), 0);
+    EXPECT_EQ(word, kGuard);
+    // A second decode on the same object seeks back and gives the same frame.
+    EXPECT_EQ(hdr.Decode(0.0, 1.0, &word), 4);
+    const uint32_t first = word;
+    EXPECT_EQ(hdr.Decode(0.0, 1.0, &word), 4);
+    EXPECT_EQ(word, first);
+
+    DecodeResult no_resolution = DecodeBytes("#?RADIANCE\n\n+X 1 -Y 1\n\x02\x02\x00\x01");
+    EXPECT_EQ(no_resolution.result, 0);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include <pthread.h>
+
+#include <string>
+#include <vector>
+
+#include "hdr/resolution.h"
+#include "hdr_fixture.h"
+
+namespace {
+
+struct HeaderRead {
+    int result;
+    std::string diagnostics;
+    Hdr hdr;
+};
+
+void ReadHeaderOf(std::string bytes, HeaderRead& r) {
+    testing::internal::CaptureStdout();
+    r.result = r.hdr.ReadHeader(bytes.data(), static_cast<unsigned>(bytes.size()));
+    r.diagnostics = testing::internal::GetCapturedStdout();
+}
+
+TEST(ReadHeader, SplitsLinesAndReportsEachByteRange) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string diagnostics;
+        int32_t data_offset;
+    } cases[] = {
+        {"lf", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 512 +X 768\n",
+         "0,11\n11,34\n34,35\n35,49\n", 49},
+        {"crlf", "#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 512 +X 768\r\n",
+         "0,12\n12,36\n36,38\n38,53\n", 53},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeaderRead r;
+        ReadHeaderOf(c.bytes + "pixel data\n", r);
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.diagnostics, c.diagnostics);
+        EXPECT_EQ(r.hdr.lines.size(), 4u);
+        EXPECT_EQ(r.hdr.data_offset, c.data_offset);
+        EXPECT_EQ(r.hdr.width, 768);
+        EXPECT_EQ(r.hdr.height, 512);
+    }
+}
+
+TEST(ReadHeader, EndsAfterTheLineFollowingTheFirstShortLine) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+        int32_t width;
+    } cases[] = {
+        {"one-character line", "#?RADIANCE\n#\n-Y 2 +X 3\n\n-Y 9 +X 9\n",
+         {"#?RADIANCE", "#", "-Y 2 +X 3"}, 3},
+        {"short first line", "\n-Y 2 +X 4\n", {"", "-Y 2 +X 4"}, 4},
+        {"nul cuts a line", std::string("#?RAD\0IANCE\n\n-Y 2 +X 5\n", 23),
+         {"#?RAD", "", "-Y 2 +X 5"}, 5},
+        {"line starting with nul", std::string("AB\n\0xyz\n-Y 2 +X 6\n", 18),
+         {"AB", "", "-Y 2 +X 6"}, 6},
+        {"no line feed", "#?RADIANCE", {}, 0},
+        {"bytes after the last line feed form no line", "#?RADIANCE\nFORMAT", {"#?RADIANCE"}, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeaderRead r;
+        ReadHeaderOf(c.bytes, r);
+        EXPECT_EQ(r.hdr.lines, c.lines);
+        EXPECT_EQ(r.hdr.width, c.width);
+    }
+}
+
+TEST(ReadHeader, StopsAfter256LinesOrAtTheLastLineFeed) {
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += "# comment " + std::to_string(i) + "\n";
+    HeaderRead r;
+    ReadHeaderOf(many, r);
+    ASSERT_EQ(r.hdr.lines.size(), 256u);
+    EXPECT_EQ(r.hdr.lines.back(), "# comment 255");
+    EXPECT_EQ(r.hdr.data_offset, static_cast<int32_t>(many.find("# comment 256")));
+
+    HeaderRead few;
+    ReadHeaderOf("#?RADIANCE\nX=1\n-Y 7 +X 8\n", few);
+    EXPECT_EQ(few.hdr.lines.size(), 3u);
+    EXPECT_EQ(few.hdr.height, 7);  // the last line read is the one searched
+}
+
+TEST(MatchResolution, AcceptsTheYFirstFormOnly) {
+    struct Case {
+        const char* line;
+        bool match;
+        int32_t height, width;
+    } cases[] = {
+        {"-Y 512 +X 768", true, 512, 768},
+        {"+Y 512 -X 768", true, 512, 768},
+        {"-y 512 +x 768", true, 512, 768},
+        {" -Y 512 +X 768\r", true, 512, 768},
+        {"res -Y 512 +X 768 # comment", true, 512, 768},
+        {"-Y 0512 +X 0768", true, 512, 768},
+        {"-Y     1080 +X     1920", true, 1080, 1920},  // Radiance 5.4's right-aligned columns
+        {"-Y 1 +X 2 -Y 3 +X 4", true, 1, 2},
+        {"+X 768 -Y 512", false, 0, 0},
+        {"-Y 512  +X 768", false, 0, 0},
+        {"-Y512 +X 768", false, 0, 0},
+        {"*Y 512 +X 768", false, 0, 0},
+        {"-Y 512 +X", false, 0, 0},
+        {"-Y 2147483647 +X 1", true, 2147483647, 1},
+        {"-Y 2147483648 +X 1", false, 0, 0},
+        {"-Y 1 +X 99999999999999999999", false, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        int32_t height = 0, width = 0;
+        EXPECT_EQ(MatchResolution(c.line, height, width), c.match);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(width, c.width);
+    }
+}
+
+TEST(MatchResolution, UnmatchedLineStillEndsTheHeader) {
+    HeaderRead r;
+    ReadHeaderOf("#?RADIANCE\n\n+X 768 -Y 512\nxx", r);
+    EXPECT_EQ(r.hdr.width, 0);
+    EXPECT_EQ(r.hdr.height, 0);
+    EXPECT_EQ(r.hdr.data_offset, 26);
+}
+
+// Windows gives a thread 1 MiB of stack; the longest line the reader can see must not crash.
+void* ReadLongLines(void* result) {
+    std::string digits(65530, '7');
+    int32_t h = 0, w = 0;
+    bool ok = !MatchResolution("-Y " + digits, h, w);
+    ok = ok && !MatchResolution("-Y " + digits + " +X " + digits, h, w);
+    ok = ok && !MatchResolution(std::string(65530, ' ') + "-Y 1", h, w);
+    ok = ok && MatchResolution("-Y" + std::string(65000, ' ') + "5 +X 6", h, w) && h == 5 && w == 6;
+    *static_cast<bool*>(result) = ok;
+    return nullptr;
+}
+
+TEST(MatchResolution, LongestLinesOnAOneMegabyteStack) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_t thread;
+    bool ok = false;
+    ASSERT_EQ(pthread_create(&thread, &attr, ReadLongLines, &ok), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(ok);
+}
+
+TEST(Open, ResultsAndStateForEachKindOfPath) {
+    Hdr null_path;
+    EXPECT_EQ(null_path.Open(nullptr), -1);
+    EXPECT_EQ(null_path.file, nullptr);
+
+    testing::internal::CaptureStdout();
+    Hdr missing;
+    EXPECT_EQ(missing.Open(ScratchPath("does-not-exist.hdr").c_str()), 1);
+    Hdr empty;
+    EXPECT_EQ(empty.Open(WriteFixture("empty.hdr", "").c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(missing.file, nullptr);
+    EXPECT_EQ(missing.width, 0);
+    EXPECT_NE(empty.file, nullptr);
+    EXPECT_TRUE(empty.lines.empty());
+    EXPECT_EQ(empty.data_offset, 0);
+
+    // Only the first 64 KiB are read: a resolution line beyond them is never seen.
+    std::string padded = "#?RADIANCE\n" + std::string(65536, 'x') + "\n\n-Y 1 +X 1\n";
+    testing::internal::CaptureStdout();
+    Hdr big;
+    EXPECT_EQ(big.Open(WriteFixture("big-first-line.hdr", padded).c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0,11\n");
+    EXPECT_EQ(big.width, 0);
+}
+
+}  // namespace
