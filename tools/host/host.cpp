@@ -1,0 +1,218 @@
+// Stand-in host: loads the input plug-in the way the editor does (LoadLibrary,
+// GetInputPluginTable, init, open, info_get, read_video, close, exit; or config), prints each
+// clip's description and writes the chosen frames as .bmp files. Built natively it takes the
+// table straight from the linked entries.
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plugin/host.h"
+#include "tools/host/sample_scene.h"
+
+#ifndef _WIN32
+#include "plugin/input.h"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: plugin_host [--module FILE] [--out DIR] CLIP [FRAME...]\n"
+    "         describe CLIP and write the chosen frames (default: first and last) as .bmp\n"
+    "       plugin_host [--module FILE] --sample DIR\n"
+    "         write the built-in sample scene into DIR and play it (frames into DIR/frames)\n"
+    "       plugin_host [--module FILE] --config\n"
+    "         show the plug-in's settings dialog\n"
+    "FILE is the module to load (default: voravoz_orera.aui beside this program); native builds\n"
+    "call the linked entries and ignore it.\n";
+
+struct Plugin {
+    PluginTable* table = nullptr;
+    HINSTANCE instance = nullptr;
+};
+
+#ifdef _WIN32
+bool Load(std::string module, Plugin& plugin) {
+    if (module.empty()) {
+        char exe[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+        if (n == 0 || n >= sizeof exe) return false;
+        PathRemoveFileSpecA(exe);
+        module = std::string(exe) + "\\voravoz_orera.aui";
+    }
+    // LoadLibrary wants a full path with backslashes to search nothing else.
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(module.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return false;
+    for (char& c : full) if (c == '/') c = '\\';
+    HMODULE dll = LoadLibraryA(full);
+    if (dll == nullptr) {
+        std::fprintf(stderr, "cannot load %s (error %lu)\n", full, GetLastError());
+        return false;
+    }
+    using GetTable = PluginTable* (*)();
+    auto get = reinterpret_cast<GetTable>(
+        reinterpret_cast<void (*)()>(GetProcAddress(dll, "GetInputPluginTable")));
+    if (get == nullptr) {
+        std::fprintf(stderr, "%s exports no GetInputPluginTable\n", full);
+        return false;
+    }
+    std::printf("module: %s\n", full);
+    plugin = {get(), dll};
+    return plugin.table != nullptr;
+}
+#else
+bool Load(const std::string&, Plugin& plugin) {
+    plugin = {GetInputPluginTable(), nullptr};
+    return true;
+}
+#endif
+
+void PutLe(std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The frame exactly as the host got it: the plug-in's bitmap header and its bottom-up rows.
+bool WriteBmp(const std::string& path, const BITMAPINFOHEADER& header, const void* pixels,
+              uint32_t bytes) {
+    std::string file = "BM";
+    PutLe(file, 14 + 40 + bytes, 4);
+    PutLe(file, 0, 4);
+    PutLe(file, 14 + 40, 4);
+    file.append(reinterpret_cast<const char*>(&header), 40);
+    file.append(static_cast<const char*>(pixels), bytes);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string Stem(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+// Opens clip, prints its description, writes the given frames (all of frames_wanted that lie
+// in the clip; empty means first and last) into out_dir. Returns false when anything failed.
+bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames_wanted,
+          const std::string& out_dir) {
+    InputHandlePtr ih = t.open(clip.c_str());
+    if (ih == nullptr) {
+        std::printf("%s: the plug-in gave no handle\n", clip.c_str());
+        return false;
+    }
+    InputInfo info{};
+    t.info_get(ih, &info);
+    const BITMAPINFOHEADER bmi = *info.format;
+    std::printf("%s: %d x %d, %d bits, %d/%d fps, %d frames (%.2f s), %s\n", clip.c_str(),
+                int(bmi.biWidth), int(bmi.biHeight), int(bmi.biBitCount), int(info.rate),
+                int(info.scale), int(info.frames), double(info.frames) * info.scale / info.rate,
+                info.flag == 1 ? "video only" : "no video");
+    if (frames_wanted.empty()) frames_wanted = {0, info.frames - 1};
+    const int64_t bytes = int64_t{bmi.biWidth} * bmi.biHeight * 4;
+    bool ok = bmi.biWidth > 0 && bmi.biHeight > 0 && bytes <= INT32_MAX;
+    std::vector<char> buffer(ok ? size_t(bytes) : 0);
+    for (int frame : frames_wanted) {
+        if (!ok) break;
+        const int got = t.read_video(ih, frame, buffer.data());
+        if (got != bytes) {
+            std::printf("  frame %d: not decoded (%d bytes)\n", frame, got);
+            ok = false;
+            continue;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "_%06d.bmp", frame);
+        const std::string out = out_dir + "/" + Stem(clip) + name;
+        const bool written = WriteBmp(out, bmi, buffer.data(), uint32_t(got));
+        std::printf("  frame %d -> %s%s\n", frame, out.c_str(), written ? "" : " (write failed)");
+        ok = ok && written;
+    }
+    t.close(ih);
+    return ok;
+}
+
+// The sample's frames: the still's first and last, and one frame of each image of the sequence.
+bool PlaySample(const PluginTable& t, const std::string& dir) {
+    const std::vector<std::string> clips = WriteSampleScene(dir);
+    if (clips.empty()) {
+        std::fprintf(stderr, "cannot write the sample scene into %s\n", dir.c_str());
+        return false;
+    }
+    const std::string out = dir + "/frames";
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    bool ok = Play(t, clips[0], {}, out);
+    InputHandlePtr ih = t.open(clips[1].c_str());
+    InputInfo info{};
+    if (ih != nullptr) t.info_get(ih, &info);
+    t.close(ih);
+    std::vector<int> frames;
+    for (int i = 0; i < kSampleSequenceLength; ++i) {
+        frames.push_back(int(int64_t{info.frames} * i / kSampleSequenceLength));
+    }
+    frames.push_back(info.frames - 1);
+    return Play(t, clips[1], frames, out) && ok;
+}
+
+bool IsNumber(const std::string& s) {
+    const size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (s.size() == start || s.size() > 10) return false;
+    for (size_t i = start; i < s.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string module, out_dir = ".", clip, sample_dir;
+    std::vector<int> frames;
+    bool config = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--module" && has_value) {
+            module = argv[++i];
+        } else if (arg == "--out" && has_value) {
+            out_dir = argv[++i];
+        } else if (arg == "--sample" && has_value) {
+            sample_dir = argv[++i];
+        } else if (arg == "--config") {
+            config = true;
+        } else if (clip.empty() && !arg.empty() && arg[0] != '-') {
+            clip = arg;
+        } else if (!clip.empty() && IsNumber(arg)) {
+            frames.push_back(std::atoi(arg.c_str()));
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (!config && clip.empty() == sample_dir.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    Plugin plugin;
+    if (!Load(module, plugin)) return 1;
+    const PluginTable& t = *plugin.table;
+    std::printf("plug-in: %s, filter \"%s\" \"%s\"\n", t.name, t.filefilter,
+                t.filefilter + std::strlen(t.filefilter) + 1);
+    t.init();
+    bool ok = true;
+    if (config) {
+        t.config(nullptr, plugin.instance);
+    } else if (!sample_dir.empty()) {
+        ok = PlaySample(t, sample_dir);
+    } else {
+        ok = Play(t, clip, frames, out_dir);
+    }
+    t.exit();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+#include "tools/sample_scene.h"
+
+#include <cmath>
+#include <vector>
+
+#include "tools/rgbe_writer.h"
+
+std::string SampleScene(int width, int height, int frame) {
+    std::vector<rgbe::Pixel> px;
+    const float sun_x = width * (0.2f + 0.15f * frame), sun_y = height * 0.3f;
+    const float sun_r = height * 0.08f;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float t = float(y) / float(height);
+            float r = 60.0f + 300.0f * t, g = 110.0f + 200.0f * t, b = 380.0f - 100.0f * t;
+            if (t > 0.7f) r = g = b = 40.0f + 25.0f * std::sin(x * 0.05f);  // ground
+            const float dx = x - sun_x, dy = y - sun_y;
+            const float d2 = (dx * dx + dy * dy) / (sun_r * sun_r);
+            if (d2 < 1.0f) r = g = b = 1500.0f;
+            else r += 900.0f / (1.0f + 8.0f * d2), g += 600.0f / (1.0f + 8.0f * d2);
+            px.push_back(rgbe::FromFloat(r, g, b));
+        }
+    }
+    return rgbe::Image(width, height, px);
+}
