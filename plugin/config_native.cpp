@@ -2,4 +2,4 @@
 
 // Native builds have no window system to show the dialog in; the entry still answers as the
 // host expects.
-int InputConfig(HostWindow, HostInstance) noexcept { return 1; }
+int InputConfig(HWND, HINSTANCE) noexcept { return 1; }

@@ -10,14 +10,6 @@
 
 using InputHandlePtr = void*;  // opaque to the host
 
-#ifdef _WIN32
-using HostWindow = HWND;
-using HostInstance = HINSTANCE;
-#else
-using HostWindow = void*;
-using HostInstance = void*;
-#endif
-
 struct InputInfo {
     int32_t flag;
     int32_t rate;
@@ -44,7 +36,7 @@ struct PluginTable {
     int (*read_video)(InputHandlePtr ih, int frame, void* buf);
     int (*read_audio)(InputHandlePtr ih, int start, int length, void* buf);
     int (*is_keyframe)(InputHandlePtr ih, int frame);
-    int (*config)(HostWindow hwnd, HostInstance dll_hinst);
+    int (*config)(HWND hwnd, HINSTANCE dll_hinst);
     int32_t reserve[16];
 };
 

@@ -37,7 +37,7 @@ int InputInfoGet(InputHandlePtr ih, InputInfo* info) noexcept;
 int InputReadVideo(InputHandlePtr ih, int frame, void* buf) noexcept;
 
 // Runs the settings dialog MYDLG from dll_hinst, owned by hwnd. Returns 1 whatever happens.
-int InputConfig(HostWindow hwnd, HostInstance dll_hinst) noexcept;
+int InputConfig(HWND hwnd, HINSTANCE dll_hinst) noexcept;
 
 // init and exit: nothing to set up or release. Returns 1.
 int InputNoop() noexcept;

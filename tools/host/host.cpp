@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "plugin/host.h"
-#include "tools/host/sample_scene.h"
+#include "tools/bmp_writer.h"
+#include "tools/rgbe_writer.h"
+#include "tools/sample_scene.h"
 
 #ifndef _WIN32
 #include "plugin/input.h"
@@ -73,25 +75,6 @@ bool Load(const std::string&, Plugin& plugin) {
 }
 #endif
 
-void PutLe(std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// The frame exactly as the host got it: the plug-in's bitmap header and its bottom-up rows.
-bool WriteBmp(const std::string& path, const BITMAPINFOHEADER& header, const void* pixels,
-              uint32_t bytes) {
-    std::string file = "BM";
-    PutLe(file, 14 + 40 + bytes, 4);
-    PutLe(file, 0, 4);
-    PutLe(file, 14 + 40, 4);
-    file.append(reinterpret_cast<const char*>(&header), 40);
-    file.append(static_cast<const char*>(pixels), bytes);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 std::string Stem(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -117,7 +100,7 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
     if (frames_wanted.empty()) frames_wanted = {0, info.frames - 1};
     const int64_t bytes = int64_t{bmi.biWidth} * bmi.biHeight * 4;
     bool ok = bmi.biWidth > 0 && bmi.biHeight > 0 && bytes <= INT32_MAX;
-    std::vector<char> buffer(ok ? size_t(bytes) : 0);
+    std::vector<uint32_t> buffer(ok ? size_t(bytes / 4) : 0);
     for (int frame : frames_wanted) {
         if (!ok) break;
         const int got = t.read_video(ih, frame, buffer.data());
@@ -129,7 +112,8 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
         char name[64];
         std::snprintf(name, sizeof name, "_%06d.bmp", frame);
         const std::string out = out_dir + "/" + Stem(clip) + name;
-        const bool written = WriteBmp(out, bmi, buffer.data(), uint32_t(got));
+        const bool written =
+            WriteBmp(out, buffer.data(), bmi.biWidth, bmi.biHeight);
         std::printf("  frame %d -> %s%s\n", frame, out.c_str(), written ? "" : " (write failed)");
         ok = ok && written;
     }
@@ -137,15 +121,32 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
     return ok;
 }
 
-// The sample's frames: the still's first and last, and one frame of each image of the sequence.
+constexpr int kSampleWidth = 192;
+constexpr int kSampleHeight = 108;
+constexpr int kSampleSequenceLength = 4;
+
+// The built-in sample: a still (sunset.hdr) and a short numbered sequence of a moving sun
+// (sunmove01.hdr ...), written by our RGBE writer. Returns the clips to open; empty on failure.
+std::vector<std::string> WriteSampleScene(const std::string& dir) {
+    const std::string still = dir + "/sunset.hdr";
+    if (!rgbe::WriteFile(still, SampleScene(kSampleWidth, kSampleHeight))) return {};
+    for (int i = 1; i <= kSampleSequenceLength; ++i) {
+        const std::string path = dir + "/sunmove0" + std::to_string(i) + ".hdr";
+        if (!rgbe::WriteFile(path, SampleScene(kSampleWidth, kSampleHeight, i))) return {};
+    }
+    return {still, dir + "/sunmove01.hdr"};
+}
+
+// Plays the sample: the still's first and last frames, and one frame of each sequence image.
 bool PlaySample(const PluginTable& t, const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
     const std::vector<std::string> clips = WriteSampleScene(dir);
     if (clips.empty()) {
         std::fprintf(stderr, "cannot write the sample scene into %s\n", dir.c_str());
         return false;
     }
     const std::string out = dir + "/frames";
-    std::error_code error;
     std::filesystem::create_directories(out, error);
     bool ok = Play(t, clips[0], {}, out);
     InputHandlePtr ih = t.open(clips[1].c_str());

@@ -1,0 +1,345 @@
+// The host's entries, driven through the plug-in's table as the host drives them.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hdr/hdr.h"
+#include "settings/settings.h"
+#include "tests/plugin/support.h"
+#include "tools/rgbe_writer.h"
+
+namespace {
+
+constexpr int kWidth = 8;
+constexpr int kHeight = 2;
+constexpr uint32_t kUntouched = 0xA5A5A5A5;
+constexpr Settings kDefaults = {0.0, 0.4545, 60};
+
+// Image number mark: one bright pixel at column mark % width of the first row on a dim field,
+// so the files of a short run stay apart after normalisation to their maximum.
+std::string Marked(int mark, int width = kWidth, int height = kHeight) {
+    std::vector<rgbe::Pixel> px(size_t(width) * height, rgbe::FromFloat(40, 60, 80));
+    px[size_t(mark % width)] = rgbe::FromFloat(900, 700, 500);
+    return rgbe::Image(width, height, px);
+}
+
+// What the host must receive for file: the decoder's own frame with the given settings.
+std::vector<uint32_t> Expected(const std::string& file, const Settings& s = kDefaults) {
+    Hdr hdr;
+    hdr.Open(file.c_str());
+    std::vector<uint32_t> frame(size_t(hdr.width) * hdr.height);
+    EXPECT_EQ(hdr.Decode(s.upper, s.ex, frame.data()), int(frame.size() * 4)) << file;
+    return frame;
+}
+
+class Entries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove(SettingsFile());
+        dir_ = FixtureDir();
+    }
+    void TearDown() override {
+        for (InputHandlePtr h : open_) t_.close(h);
+        std::filesystem::remove(SettingsFile());
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Writes the image marked mark as name; a name ending in '/' becomes a folder.
+    void Put(const std::string& name, int mark, int width = kWidth, int height = kHeight) {
+        if (name.back() == '/') {
+            std::filesystem::create_directories(Path(name));
+        } else {
+            ASSERT_TRUE(rgbe::WriteFile(Path(name), Marked(mark, width, height)));
+        }
+    }
+
+    InputHandlePtr Open(const std::string& path) {
+        InputHandlePtr h = t_.open(path.c_str());
+        if (h != nullptr) open_.push_back(h);
+        return h;
+    }
+
+    InputInfo Info(InputHandlePtr h) {
+        InputInfo info{};
+        EXPECT_EQ(t_.info_get(h, &info), 1);
+        return info;
+    }
+
+    const PluginTable& t_ = Table();
+    std::string dir_;
+    std::vector<InputHandlePtr> open_;
+};
+
+// A frame read into a buffer that starts out as kUntouched, one word larger than the frame so
+// that a write past its end shows.
+struct Frame {
+    int result;
+    std::vector<uint32_t> words;
+};
+
+Frame Read(const PluginTable& t, InputHandlePtr h, int frame, int pixels = kWidth * kHeight) {
+    Frame f{0, std::vector<uint32_t>(size_t(pixels) + 1, kUntouched)};
+    f.result = t.read_video(h, frame, f.words.data());
+    return f;
+}
+
+TEST_F(Entries, TableIsTheFixedOne) {
+    const PluginTable* t = &Table();
+    EXPECT_EQ(t, &Table());
+    EXPECT_EQ(t->flag, 1);
+    EXPECT_STREQ(t->name, "Vesk HDR Reader");
+    EXPECT_EQ(std::string(t->filefilter, 24), std::string("HDR File (*.hdr)\0*.hdr\0\0", 24));
+    EXPECT_EQ(t->information, nullptr);
+    EXPECT_EQ(t->init, t->exit);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(t->init(), 1);
+        EXPECT_EQ(t->exit(), 1);
+    }
+    EXPECT_NE(t->open, nullptr);
+    EXPECT_NE(t->close, nullptr);
+    EXPECT_NE(t->info_get, nullptr);
+    EXPECT_NE(t->read_video, nullptr);
+    EXPECT_EQ(t->read_audio, nullptr);
+    EXPECT_EQ(t->is_keyframe, nullptr);
+    EXPECT_NE(t->config, nullptr);
+    for (int32_t word : t->reserve) EXPECT_EQ(word, 0);
+}
+
+TEST_F(Entries, SingleImageIsDescribedAndHeldForDupnumFrames) {
+    Put("still.hdr", 3, 5, 3);
+    InputHandlePtr h = Open(Path("still.hdr"));
+    ASSERT_NE(h, nullptr);
+
+    InputInfo info;
+    std::memset(&info, 0x5C, sizeof info);
+    EXPECT_EQ(t_.info_get(h, &info), 1);
+    EXPECT_EQ(info.flag, 1);
+    EXPECT_EQ(info.rate, 30);
+    EXPECT_EQ(info.scale, 1);
+    EXPECT_EQ(info.frames, 60);
+    EXPECT_EQ(static_cast<void*>(info.format), h);
+    EXPECT_EQ(info.format_size, 40);
+    EXPECT_EQ(info.handler, 0u);
+    InputInfo host_set;
+    std::memset(&host_set, 0x5C, sizeof host_set);
+    EXPECT_EQ(info.audio_frames, host_set.audio_frames);
+    EXPECT_EQ(info.audio_format, host_set.audio_format);
+    EXPECT_EQ(info.audio_format_size, host_set.audio_format_size);
+
+    const BITMAPINFOHEADER& bmi = *info.format;
+    EXPECT_EQ(bmi.biSize, 40u);
+    EXPECT_EQ(bmi.biWidth, 5);
+    EXPECT_EQ(bmi.biHeight, 3);
+    EXPECT_EQ(bmi.biPlanes, 1);
+    EXPECT_EQ(bmi.biBitCount, 32);
+    EXPECT_EQ(bmi.biCompression + bmi.biSizeImage + bmi.biClrUsed + bmi.biClrImportant, 0u);
+    EXPECT_EQ(bmi.biXPelsPerMeter, 0);
+    EXPECT_EQ(bmi.biYPelsPerMeter, 0);
+
+    std::vector<uint32_t> expected = Expected(Path("still.hdr"));
+    expected.push_back(kUntouched);
+    for (int frame : {0, 59, 60, -7, 2147483647}) {
+        const Frame f = Read(t_, h, frame, 15);
+        EXPECT_EQ(f.result, 60) << frame;
+        EXPECT_EQ(f.words, expected) << frame;
+    }
+}
+
+struct SequenceCase {
+    const char* name;
+    std::vector<std::string> files;  // written with marks 0, 1, 2, ...; "x/" is a folder
+    const char* open;
+    int frames;
+    std::vector<std::pair<int, const char*>> shows;  // frame -> file, or null: nothing decoded
+};
+
+class Sequences : public Entries, public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(Sequences, FramesMapToFiles) {
+    const SequenceCase& c = GetParam();
+    for (size_t i = 0; i < c.files.size(); ++i) Put(c.files[i], int(i));
+    InputHandlePtr h = Open(Path(c.open));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Info(h).frames, c.frames);
+    for (const auto& [frame, file] : c.shows) {
+        const Frame f = Read(t_, h, frame);
+        std::vector<uint32_t> expected(kWidth * kHeight + 1, kUntouched);
+        if (file != nullptr) {
+            expected = Expected(Path(file));
+            expected.push_back(kUntouched);
+        }
+        EXPECT_EQ(f.result, file != nullptr ? kWidth * kHeight * 4 : 0) << frame;
+        EXPECT_EQ(f.words, expected) << "frame " << frame << " should show "
+                                     << (file != nullptr ? file : "nothing");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Sequences,
+    ::testing::Values(
+        SequenceCase{"Run",
+                     {"shot01.hdr", "shot02.hdr", "shot03.hdr"},
+                     "shot01.hdr",
+                     180,
+                     {{0, "shot01.hdr"},
+                      {59, "shot01.hdr"},
+                      {60, "shot02.hdr"},
+                      {179, "shot03.hdr"},
+                      {180, nullptr},
+                      {-1, "shot01.hdr"},
+                      {-59, "shot01.hdr"},
+                      {-60, nullptr}}},
+        SequenceCase{"OpenedMidRun",
+                     {"shot01.hdr", "shot02.hdr", "shot03.hdr"},
+                     "shot02.hdr",
+                     120,
+                     {{0, "shot02.hdr"}, {60, "shot03.hdr"}, {120, nullptr}, {-60, "shot01.hdr"}}},
+        SequenceCase{"GapEndsTheRun",
+                     {"shot01.hdr", "shot02.hdr", "shot04.hdr"},
+                     "shot01.hdr",
+                     120,
+                     {{119, "shot02.hdr"}, {120, nullptr}, {180, "shot04.hdr"}}},
+        SequenceCase{"NumbersGrowWider",
+                     {"shot9.hdr", "shot10.hdr", "shot11.hdr"},
+                     "shot9.hdr",
+                     180,
+                     {{0, "shot9.hdr"}, {60, "shot10.hdr"}, {179, "shot11.hdr"}}},
+        SequenceCase{"PaddedNumberIsAnotherName",
+                     {"shot9.hdr", "shot010.hdr"},
+                     "shot9.hdr",
+                     60,
+                     {{60, nullptr}}},
+        SequenceCase{"FolderCountsAsMember",
+                     {"shot01.hdr", "shot02.hdr", "shot03.hdr/"},
+                     "shot01.hdr",
+                     180,
+                     {{60, "shot02.hdr"}, {120, nullptr}}},
+        SequenceCase{"UnnumberedName",
+                     {"still.hdr", "still1.hdr"},
+                     "still.hdr",
+                     60,
+                     {{0, "still.hdr"}, {60, "still.hdr"}, {-1000, "still.hdr"}}},
+        SequenceCase{"MissingFile", {}, "absent.hdr", 60, {{0, nullptr}}},
+        SequenceCase{"MissingNumberedFile", {"shot02.hdr"}, "shot01.hdr", 60, {{0, nullptr}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Entries, MissingFileOpensAsEmptyImage) {
+    InputHandlePtr h = Open(Path("absent.hdr"));
+    ASSERT_NE(h, nullptr);
+    const InputInfo info = Info(h);
+    EXPECT_EQ(info.format->biWidth, 0);
+    EXPECT_EQ(info.format->biHeight, 0);
+    EXPECT_EQ(info.format->biSize, 40u);
+}
+
+// Decision: a sequence file of another size than the opened one would not fit the host's
+// buffer; its frames are refused and the buffer is left alone.
+TEST_F(Entries, FileOfAnotherSizeIsRefused) {
+    const std::pair<int, int> sizes[] = {{4, 4}, {16, 2}, {8, 1}, {8, 3}, {2, 8}};
+    for (const auto& [width, height] : sizes) {
+        const std::string dir = "w" + std::to_string(width) + "h" + std::to_string(height);
+        std::filesystem::create_directories(Path(dir));
+        Put(dir + "/shot01.hdr", 0);
+        Put(dir + "/shot02.hdr", 1, width, height);
+        InputHandlePtr h = Open(Path(dir + "/shot01.hdr"));
+        ASSERT_NE(h, nullptr);
+        const Frame f = Read(t_, h, 60, 64);
+        EXPECT_EQ(f.result, 0) << dir;
+        EXPECT_EQ(f.words, std::vector<uint32_t>(65, kUntouched)) << dir;
+        EXPECT_EQ(Read(t_, h, 0).result, kWidth * kHeight * 4) << dir;
+    }
+}
+
+TEST_F(Entries, ImageRewrittenWithAnotherSizeIsRefused) {
+    Put("still.hdr", 0);
+    InputHandlePtr h = Open(Path("still.hdr"));
+    Put("still.hdr", 0, kWidth * 2, kHeight);
+    const Frame f = Read(t_, h, 0, 64);
+    EXPECT_EQ(f.result, 0);
+    EXPECT_EQ(f.words, std::vector<uint32_t>(65, kUntouched));
+}
+
+TEST_F(Entries, NullBufferReadsNothing) {
+    Put("still.hdr", 0);
+    EXPECT_EQ(t_.read_video(Open(Path("still.hdr")), 0, nullptr), 0);
+}
+
+TEST_F(Entries, CloseAcceptsNull) { EXPECT_EQ(t_.close(nullptr), 1); }
+
+// Decision: a path that is null or does not fit the handle's 4096 chars is never opened.
+TEST_F(Entries, PathMustFitTheHandle) {
+    EXPECT_EQ(t_.open(nullptr), nullptr);
+    const std::string longest(4095, 'a');
+    InputHandlePtr h = Open(longest);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Info(h).format->biWidth, 0);
+    EXPECT_EQ(t_.open(std::string(4096, 'a').c_str()), nullptr);
+}
+
+struct FramesCase {
+    const char* name;
+    int32_t dupnum;
+    int files;  // 0: an unnumbered single image
+    int32_t frames;
+};
+
+class ClipLength : public Entries, public ::testing::WithParamInterface<FramesCase> {};
+
+// max(1, frame_count) * max(1, dupnum); decision: a product beyond int is clamped.
+TEST_P(ClipLength, FollowsFileCountAndDupnum) {
+    const FramesCase& c = GetParam();
+    SaveSettings({0.0, 0.4545, c.dupnum});
+    Put("still.hdr", 0);
+    for (int i = 1; i <= c.files; ++i) Put("shot0" + std::to_string(i) + ".hdr", i);
+    InputHandlePtr h = Open(Path(c.files == 0 ? "still.hdr" : "shot01.hdr"));
+    EXPECT_EQ(Info(h).frames, c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ClipLength,
+    ::testing::Values(FramesCase{"DefaultSingleImage", 60, 0, 60},
+                      FramesCase{"ThreeFiles", 24, 3, 72}, FramesCase{"DupnumZero", 0, 3, 3},
+                      FramesCase{"DupnumNegative", -5, 3, 3},
+                      FramesCase{"DupnumZeroSingleImage", 0, 0, 1},
+                      FramesCase{"LargestThatFits", 1073741823, 2, 2147483646},
+                      FramesCase{"FirstBeyondInt", 1073741824, 2, 2147483647},
+                      FramesCase{"FarBeyondInt", 2147483647, 3, 2147483647},
+                      FramesCase{"LargestDupnumSingleImage", 2147483647, 0, 2147483647}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Entries, DupnumBelowOneShowsEachImageOnce) {
+    SaveSettings({0.0, 0.4545, 0});
+    Put("shot01.hdr", 0);
+    Put("shot02.hdr", 1);
+    InputHandlePtr h = Open(Path("shot01.hdr"));
+    std::vector<uint32_t> expected = Expected(Path("shot02.hdr"));
+    expected.push_back(kUntouched);
+    EXPECT_EQ(Read(t_, h, 1).words, expected);
+}
+
+// A handle keeps the settings it loaded at open; only later opens see a save.
+TEST_F(Entries, HandleKeepsItsSettings) {
+    Put("still.hdr", 0);
+    InputHandlePtr before = Open(Path("still.hdr"));
+    const Settings saved = {512.0, 1.0, 10};
+    SaveSettings(saved);
+    InputHandlePtr after = Open(Path("still.hdr"));
+
+    EXPECT_EQ(Info(before).frames, 60);
+    EXPECT_EQ(Info(after).frames, 10);
+    std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));
+    std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), saved);
+    ASSERT_NE(old_frame, new_frame);
+    old_frame.push_back(kUntouched);
+    new_frame.push_back(kUntouched);
+    EXPECT_EQ(Read(t_, before, 0).words, old_frame);
+    EXPECT_EQ(Read(t_, after, 0).words, new_frame);
+}
+
+}  // namespace
