@@ -94,5 +94,7 @@ void OutputDebugStringA(LPCSTR text);
 void StandInSetModuleFileName(const char* name);
 // Returns everything passed to OutputDebugStringA since the last call, and forgets it.
 std::string StandInTakeDebugOutput();
+// Makes PathFileExistsA ask hook instead of the file system; null restores the file system.
+void StandInSetPathExists(BOOL (*hook)(LPCSTR path));
 
 #endif

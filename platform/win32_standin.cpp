@@ -17,6 +17,7 @@ std::mutex g_mutex;  // guards the test hooks' state; tests may call from severa
 bool g_module_name_set = false;
 std::string g_module_name;
 std::string g_debug_output;
+BOOL (*g_path_exists)(LPCSTR) = nullptr;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -231,6 +232,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 }
 
 BOOL PathFileExistsA(LPCSTR path) {
+    BOOL (*hook)(LPCSTR);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        hook = g_path_exists;
+    }
+    if (hook) return hook(path);
     struct stat info;
     return path && *path && stat(HostPath(path).c_str(), &info) == 0 ? TRUE : FALSE;
 }
@@ -252,4 +259,9 @@ std::string StandInTakeDebugOutput() {
     std::string taken;
     taken.swap(g_debug_output);
     return taken;
+}
+
+void StandInSetPathExists(BOOL (*hook)(LPCSTR path)) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_path_exists = hook;
 }
