@@ -1,0 +1,264 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/win32.h"
+#include "settings/number_text.h"
+#include "tests/settings/comma_locale.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The settings file of a host whose executable lies in a fresh folder (natively), or the one
+// beside the test program (on Windows, where the real executable decides), removed around
+// each test.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef _WIN32
+        std::random_device seed;
+        dir_ = fs::temp_directory_path() / ("voravoz-settings-" + Letters(seed()));
+        fs::create_directories(dir_);
+        StandInSetModuleFileName((dir_ / "host.exe").string().c_str());
+#endif
+        char path[kSettingsPathSize];
+        ASSERT_TRUE(SettingsFilePath(path));
+        path_ = path;
+        Remove();
+    }
+    void TearDown() override {
+        Remove();
+#ifndef _WIN32
+        StandInSetModuleFileName(nullptr);
+        fs::remove_all(dir_);
+#endif
+    }
+
+    static std::string Letters(unsigned n) {
+        std::string s;
+        for (int i = 0; i < 8; ++i, n /= 26) s += char('a' + n % 26);
+        return s;
+    }
+    void Remove() { std::remove(FsPath().c_str()); }
+    std::string FsPath() const {
+        std::string p = path_;
+#ifndef _WIN32
+        for (char& c : p)
+            if (c == '\\') c = '/';
+#endif
+        return p;
+    }
+    void Write(const std::string& text) { std::ofstream(FsPath(), std::ios::binary) << text; }
+    std::string Read() const {
+        std::ifstream in(FsPath(), std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    std::string Stored(const char* key) const {
+        char text[kSettingTextSize];
+        GetPrivateProfileStringA("settings", key, "<absent>", text, sizeof text, path_.c_str());
+        return text;
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+struct LoadCase {
+    const char* name;
+    std::string file;  // empty: no file
+    double upper;
+    double ex;
+    int32_t dupnum;
+};
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+const LoadCase kLoadCases[] = {
+    {"no-file", "", 0.0, 0.4545, 60},
+    {"other-section", "[other]\r\nupper=5\r\nex=5\r\ndupnum=5\r\n", 0.0, 0.4545, 60},
+    {"only-ex", "[settings]\r\nex=2.2\r\n", 0.0, 2.2, 60},
+    {"text-after-numbers", "[settings]\r\nupper=abc\r\nex=1.5e1\r\ndupnum=24fps\r\n", 0.0, 15.0,
+     24},
+    {"comma-ends-the-number", "[settings]\r\nex=0,5\r\n", 0.0, 0.0, 60},
+    {"empty-values", "[settings]\r\nupper=\r\nex=\r\ndupnum=\r\n", 0.0, 0.0, 0},
+    {"dupnum-saturates", "[settings]\ndupnum=99999999999\n", 0.0, 0.4545, INT32_MAX},
+    {"dupnum-negative", "[settings]\ndupnum=-5\n", 0.0, 0.4545, -5},
+    {"non-finite", "[settings]\nupper=inf\nex=nan\n", kInf, kNan, 60},
+    {"hexadecimal", "[settings]\nupper=0x1p3\n", 8.0, 0.4545, 60},
+    {"blanks-and-quotes", "[Settings]\nUPPER =  \"2.5\"  \nex= 3 \n", 2.5, 3.0, 60},
+    // Values are cut to 259 characters before conversion: the trailing digit is lost.
+    {"cut-at-259", "[settings]\nupper=1" + std::string(258, '0') + "5\ndupnum=" +
+                       std::string(258, '0') + "79\n",
+     1e258, 0.4545, 7},
+};
+
+TEST_F(SettingsFile, LoadsTextsByTheRules) {
+    for (const LoadCase& c : kLoadCases) {
+        SCOPED_TRACE(c.name);
+        Remove();
+        if (!c.file.empty()) Write(c.file);
+        Settings s{-1.0, -1.0, -1};
+        LoadSettings(s);
+        if (std::isnan(c.upper)) EXPECT_TRUE(std::isnan(s.upper)); else EXPECT_EQ(s.upper, c.upper);
+        if (std::isnan(c.ex)) EXPECT_TRUE(std::isnan(s.ex)); else EXPECT_EQ(s.ex, c.ex);
+        EXPECT_EQ(s.dupnum, c.dupnum);
+    }
+}
+
+TEST_F(SettingsFile, SavedDefaultsReadBackWithTheirTexts) {
+    SaveSettings(kDefaultSettings);
+    EXPECT_EQ(Stored("upper"), "0.0000");
+    EXPECT_EQ(Stored("ex"), "0.4545");
+    EXPECT_EQ(Stored("dupnum"), "60");
+    Settings s{};
+    LoadSettings(s);
+    EXPECT_EQ(s.upper, 0.0);
+    EXPECT_EQ(s.ex, 0.4545);
+    EXPECT_EQ(s.dupnum, 60);
+}
+
+struct SaveCase {
+    Settings saved;
+    std::string upper, ex, dupnum;
+    Settings loaded;
+};
+
+const SaveCase kSaveCases[] = {
+    {{1.23456, -2.0, -5}, "1.2346", "-2.0000", "-5", {1.2346, -2.0, -5}},
+    {{1e300, kInf, INT32_MIN}, "1e+300", "inf", "-2147483648", {1e300, kInf, INT32_MIN}},
+    {{-kInf, 1e-9, 0}, "-inf", "0.0000", "0", {-kInf, 0.0, 0}},
+};
+
+TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
+    for (const SaveCase& c : kSaveCases) {
+        SCOPED_TRACE(c.upper);
+        SaveSettings(c.saved);
+        EXPECT_EQ(Stored("upper"), c.upper);
+        EXPECT_EQ(Stored("ex"), c.ex);
+        EXPECT_EQ(Stored("dupnum"), c.dupnum);
+        Settings s{};
+        LoadSettings(s);
+        EXPECT_EQ(s.upper, c.loaded.upper);
+        EXPECT_EQ(s.ex, c.loaded.ex);
+        EXPECT_EQ(s.dupnum, c.loaded.dupnum);
+    }
+}
+
+TEST_F(SettingsFile, NotANumberIsSavedSoThatItLoadsBack) {
+    SaveSettings({kNan, -kNan, 1});
+    Settings s{};
+    LoadSettings(s);
+    EXPECT_TRUE(std::isnan(s.upper));
+    EXPECT_TRUE(std::isnan(s.ex));
+}
+
+TEST_F(SettingsFile, SavingKeepsTheRestOfTheFile) {
+    Write("; comment\r\n[other]\r\nupper=9\r\n[settings]\r\nex=1\r\nkeep=me\r\n");
+    SaveSettings({2.0, 3.0, 4});
+    char other[kSettingTextSize];
+    GetPrivateProfileStringA("other", "upper", "", other, sizeof other, path_.c_str());
+    EXPECT_STREQ(other, "9");
+    EXPECT_EQ(Stored("keep"), "me");
+    EXPECT_NE(Read().find("; comment"), std::string::npos);
+    Settings s{};
+    LoadSettings(s);
+    EXPECT_EQ(s.upper, 2.0);
+    EXPECT_EQ(s.ex, 3.0);
+    EXPECT_EQ(s.dupnum, 4);
+}
+
+TEST_F(SettingsFile, TextsUseAPointUnderACommaLocale) {
+    CommaLocale comma;
+    ASSERT_TRUE(comma.ok()) << "run scripts/setup_locales.sh";
+    Write("[settings]\r\nupper=0.5\r\nex=0,5\r\n");
+    Settings s{};
+    LoadSettings(s);
+    EXPECT_EQ(s.upper, 0.5);
+    EXPECT_EQ(s.ex, 0.0);
+    SaveSettings({1.23456, 0.4545, 60});
+    EXPECT_EQ(Stored("upper"), "1.2346");
+    EXPECT_EQ(Stored("ex"), "0.4545");
+}
+
+#ifndef _WIN32
+TEST_F(SettingsFile, PathIsTheExecutablesDirectoryAndTheFileName) {
+    struct Case {
+        std::string executable, expected;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Editor\\editor.exe", "C:\\Program Files\\Editor\\voravoz_orera.ini"},
+        // A drive root keeps its separator and the pattern adds a second one.
+        {"C:\\editor.exe", "C:\\\\voravoz_orera.ini"},
+        {"/opt/editor/editor", "/opt/editor\\voravoz_orera.ini"},
+    };
+    for (const Case& c : cases) {
+        StandInSetModuleFileName(c.executable.c_str());
+        char path[kSettingsPathSize];
+        EXPECT_TRUE(SettingsFilePath(path));
+        EXPECT_EQ(std::string(path), c.expected);
+    }
+}
+
+// Creates nested folders under base whose path is exactly length characters.
+fs::path DeepDir(const fs::path& base, std::size_t length) {
+    std::string path = base.string();
+    while (path.size() < length) {
+        const std::size_t room = length - path.size() - 1;
+        std::size_t n = std::min<std::size_t>(200, room);
+        if (room - n == 1) --n;  // leave room for one more "/x"
+        path += "/" + std::string(n, 'd');
+    }
+    fs::create_directories(path);
+    return path;
+}
+
+// The composed path takes the directory and 18 characters. A directory one character too
+// long must not be cut to a path that names another file: here, the file a cut path would
+// name exists and must be neither read nor written.
+TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
+    const std::string seven = "[settings]\r\nupper=7\r\nex=7\r\ndupnum=7\r\n";
+    const fs::path longest = DeepDir(dir_ / "a", 4077);
+    StandInSetModuleFileName((longest / "e.exe").string().c_str());
+    SaveSettings({1.0, 2.0, 3});
+    Settings s{};
+    LoadSettings(s);
+    EXPECT_EQ(s.dupnum, 3);
+    EXPECT_TRUE(fs::exists(longest / "voravoz_orera.ini"));
+
+    const fs::path too_long = DeepDir(dir_ / "b", 4078);
+    std::ofstream(too_long / "voravoz_orera.in", std::ios::binary) << seven;
+    StandInSetModuleFileName((too_long / "e.exe").string().c_str());
+    char path[kSettingsPathSize];
+    EXPECT_FALSE(SettingsFilePath(path));
+    EXPECT_STREQ(path, "");
+    LoadSettings(s);
+    EXPECT_EQ(s.upper, kDefaultSettings.upper);
+    EXPECT_EQ(s.ex, kDefaultSettings.ex);
+    EXPECT_EQ(s.dupnum, kDefaultSettings.dupnum);
+    SaveSettings({1.0, 2.0, 3});
+    std::ifstream in(too_long / "voravoz_orera.in", std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    EXPECT_EQ(all.str(), seven);
+
+    // An executable path the platform had to cut is refused too.
+    StandInSetModuleFileName((dir_ / std::string(5000, 'e')).string().c_str());
+    EXPECT_FALSE(SettingsFilePath(path));
+}
+#endif
+
+}  // namespace
