@@ -1,7 +1,7 @@
+#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 #include "hdr/hdr.h"
@@ -10,73 +10,99 @@
 
 namespace {
 
-// Stage one: every scanline into float planes (R, G, B, E per row, file order), the R, G, B
-// planes scaled to linear values, and the image maximum. Returns false on damaged data.
-bool DecodePlanes(std::FILE* file, int32_t data_offset, int32_t width, int32_t height,
-                  float* planes, float& maximum) {
-    std::vector<uint8_t> block(size_t(width) * 8 + 4);  // the most a scanline can occupy
-    maximum = 0.0f;
-    int64_t position = data_offset;
-    for (int32_t r = 0; r < height; ++r) {
-        const size_t available = std::fread(block.data(), 1, block.size(), file);
-        float* row = planes + int64_t{r} * 4 * width;
-        int64_t used = DecodeAdaptiveRow(block.data(), available, width, row);
-        if (used < 0) {
-            // Flat scanlines carry no marker; a marked scanline that breaks a limit is damaged.
-            if (HasAdaptiveMarker(block.data(), available)) return false;
-            used = DecodeFlatRow(block.data(), available, width, row);
-            if (used < 0) return false;
-        }
-        const float* exponents = row + int64_t{3} * width;
-        for (int32_t x = 0; x < width; ++x) {
-            const float e = static_cast<float>(exponents[x] - 128.0);
-            const float factor = static_cast<float>(std::pow(2.0, static_cast<double>(e)));
-            for (int c = 0; c < 3; ++c) {
-                float& v = row[int64_t{c} * width + x];
-                v = v * factor;
-                if (v > maximum) maximum = v;
-            }
-        }
-        position += used;
-        if (position > LONG_MAX) return false;  // a seek offset is a long (32 bits on Windows)
-        std::fseek(file, static_cast<long>(position), SEEK_SET);
-    }
-    return true;
-}
+constexpr size_t kChunk = 64 * 1024;  // bytes read at once beyond one scanline's window
 
-// Stage two: normalise, apply the exponent, quantise; the file's last row becomes out's first.
-void WriteFrame(const float* planes, float maximum, int32_t width, int32_t height, double upper,
-                double ex, uint32_t* out) {
-    const float scale = WhiteScale(maximum, upper);
-    const float exponent = static_cast<float>(ex);
-    for (int32_t o = 0; o < height; ++o) {
-        const float* row = planes + (int64_t{height} - 1 - o) * 4 * width;
-        uint32_t* dst = out + int64_t{o} * width;
-        for (int32_t x = 0; x < width; ++x) {
-            dst[x] = PackBgra(ChannelByte(row[x], scale, exponent),
-                              ChannelByte(row[width + x], scale, exponent),
-                              ChannelByte(row[int64_t{2} * width + x], scale, exponent));
-        }
+// Serves each scanline the bytes that one read of `window` bytes at its offset would give
+// (the window, or fewer where the file ends), from large reads instead of one per scanline.
+struct ScanlineReader {
+    ScanlineReader(std::FILE* file, size_t window)
+        : file(file), window(window), buffer(window + kChunk) {}
+
+    void Rewind(int32_t offset) {
+        std::fseek(file, offset, SEEK_SET);
+        begin = end = 0;
+        at_end = false;
     }
+
+    // The bytes from the current scanline's offset; sets available to how many there are.
+    const uint8_t* Peek(size_t& available) {
+        if (end - begin < window && !at_end) {
+            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+            const size_t wanted = buffer.size() - end;
+            const size_t got = std::fread(buffer.data() + end, 1, wanted, file);
+            end += got;
+            at_end = got < wanted;  // end of file, or an error: what was read is all there is
+        }
+        available = std::min(window, end - begin);
+        return buffer.data() + begin;
+    }
+
+    std::FILE* file;
+    size_t window;
+    std::vector<uint8_t> buffer;
+    size_t begin = 0, end = 0;
+    bool at_end = false;
+};
+
+// Decodes the next scanline into row (planes R, G, B, E of width bytes) and moves past it.
+// False when it breaks a limit: a damaged file.
+bool NextScanline(ScanlineReader& reader, int32_t width, uint8_t* row, int64_t& position) {
+    size_t available;
+    const uint8_t* block = reader.Peek(available);
+    int64_t used = DecodeAdaptiveRow(block, available, width, row);
+    if (used < 0) {
+        // Flat scanlines carry no marker; a marked scanline that breaks a limit is damaged.
+        if (HasAdaptiveMarker(block, available)) return false;
+        used = DecodeFlatRow(block, available, width, row);
+        if (used < 0) return false;
+    }
+    reader.begin += size_t(used);
+    position += used;
+    return position <= LONG_MAX;  // a seek offset is a long (32 bits on Windows)
 }
 
 }  // namespace
 
+// Two passes over the file, so the host's buffer is written only once every scanline is known
+// good and nothing larger than a row, a read chunk and the tone table is held: the first finds
+// the maximum and the exponent bytes in use, the second decodes again and writes the frame.
 int Hdr::Decode(double upper, double ex, uint32_t* out) {
     if (!out) return 0;
     if (!file) return 0;
     try {
-        std::fseek(file, data_offset, SEEK_SET);
-        // The byte count must fit the int result and the buffers the address space.
+        // The byte count must fit the int result. Sizes the float-plane decoder could not
+        // address (16 bytes a pixel) stay refused, so the result never depends on the decoder.
         const int64_t pixels = int64_t{width} * height;
         if (width < 0 || height < 0 || pixels * 4 > INT32_MAX) return -2;
         if (pixels * 16 > int64_t{PTRDIFF_MAX} || int64_t{width} * 8 + 4 > int64_t{PTRDIFF_MAX})
             return -2;
-        // Zero-filled, so positions a short scanline leaves unwritten decode as black.
-        std::shared_ptr<float[]> planes(new float[size_t(pixels) * 4]());
-        float maximum;
-        if (!DecodePlanes(file, data_offset, width, height, planes.get(), maximum)) return -2;
-        WriteFrame(planes.get(), maximum, width, height, upper, ex, out);
+        ScanlineReader reader(file, size_t(width) * 8 + 4);  // the most a scanline can occupy
+        std::vector<uint8_t> row(size_t(width) * 4);
+        float factors[256];
+        for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
+
+        bool seen[256] = {};
+        float maximum = 0.0f;
+        int64_t position = data_offset;
+        reader.Rewind(data_offset);
+        for (int32_t r = 0; r < height; ++r) {
+            if (!NextScanline(reader, width, row.data(), position)) return -2;
+            maximum = std::max(maximum, SurveyRow(row.data(), width, factors, seen));
+        }
+
+        std::vector<uint8_t> table(256 * 256);
+        BuildToneTable(seen, factors, WhiteScale(maximum, upper), static_cast<float>(ex),
+                       table.data());
+        position = data_offset;
+        reader.Rewind(data_offset);
+        for (int32_t r = 0; r < height; ++r) {
+            // The same bytes again; only a file changed in between could fail here.
+            if (!NextScanline(reader, width, row.data(), position)) return -2;
+            ToneMapRow(row.data(), width, table.data(), out + (int64_t{height} - 1 - r) * width);
+        }
+        std::fseek(file, static_cast<long>(position), SEEK_SET);  // just past the last scanline
         return width * height * 4;
     } catch (...) {
         return -2;

@@ -1,16 +1,20 @@
 #include "hdr/scanline.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 bool HasAdaptiveMarker(const uint8_t* block, size_t available) {
     return available >= 3 && block[0] == 2 && block[1] == 2 && (block[2] & 0x80) == 0;
 }
 
-int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width, float* row) {
+int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row) {
     if (available < 4) return -1;
     const int64_t length = block[2] * 256 + block[3];
     if (length > width) return -1;
     size_t k = 4;
     for (int c = 0; c < 4; ++c) {
-        float* component = row + int64_t{c} * width;
+        uint8_t* component = row + int64_t{c} * width;
         int64_t m = 0;
         while (m < length) {
             if (k >= available) return -1;
@@ -18,21 +22,22 @@ int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width,
             if (code > 128) {
                 const int64_t count = code - 128;
                 if (k >= available || m + count > length) return -1;
-                const float value = block[k++];
-                for (int64_t i = 0; i < count; ++i) component[m + i] = value;
+                std::memset(component + m, block[k++], size_t(count));
                 m += count;
             } else {
                 if (static_cast<size_t>(code) > available - k || m + code > length) return -1;
-                for (int i = 0; i < code; ++i) component[m + i] = block[k + i];
+                std::memcpy(component + m, block + k, size_t(code));
                 k += code;
                 m += code;
             }
         }
+        // A short scanline leaves the rest of its row black (exponent byte 0 included).
+        std::memset(component + length, 0, size_t(width - length));
     }
     return static_cast<int64_t>(k);
 }
 
-int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, float* row) {
+int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row) {
     size_t k = 0;
     int shift = 0;  // grows by 8 with each consecutive run pixel
     int64_t x = 0;
@@ -46,8 +51,8 @@ int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, flo
             const int64_t count = shift >= 32 ? (p[3] ? INT64_MAX : 0) : int64_t{p[3]} << shift;
             if (count > width - x) return -1;
             for (int c = 0; c < 4; ++c) {
-                float* component = row + int64_t{c} * width;
-                for (int64_t i = 0; i < count; ++i) component[x + i] = component[x - 1];
+                uint8_t* component = row + int64_t{c} * width;
+                std::memset(component + x, component[x - 1], size_t(count));
             }
             x += count;
             if (shift < 32) shift += 8;
@@ -58,4 +63,23 @@ int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, flo
         }
     }
     return static_cast<int64_t>(k);
+}
+
+float ExponentFactor(int e) { return static_cast<float>(std::ldexp(1.0, e - 128)); }
+
+float SurveyRow(const uint8_t* row, int32_t width, const float* factors, bool* seen) {
+    const uint8_t* r = row;
+    const uint8_t* g = row + width;
+    const uint8_t* b = row + int64_t{2} * width;
+    const uint8_t* e = row + int64_t{3} * width;
+    float maximum = 0.0f;
+    for (int32_t x = 0; x < width; ++x) {
+        seen[e[x]] = true;
+        const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
+        // Scaling by a positive power of two keeps the order: the pixel's largest mantissa
+        // gives its largest value, computed as the float-plane decoder computed each value.
+        const float v = static_cast<float>(m) * factors[e[x]];
+        if (v > maximum) maximum = v;
+    }
+    return maximum;
 }

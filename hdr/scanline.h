@@ -1,7 +1,7 @@
 #pragma once
 
 // Scanline decoding from a block of bytes already read from the file. A row is four planes
-// of width floats (R, G, B, E) holding the bytes of each component as read.
+// of width bytes (R, G, B, E): the RGBE bytes of each pixel as stored.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +13,18 @@ bool HasAdaptiveMarker(const uint8_t* block, size_t available);
 // codes (> 128: code - 128 copies of one byte) and copies (<= 128: that many bytes).
 // Returns the bytes the scanline occupied, or -1 when it breaks a limit: a length above
 // width, a run or copy passing the end of its component, codes beyond the available bytes.
-// Writes only positions below the scanline's length, of the given row.
-int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width, float* row);
+// On success positions from the length up to width are 0; on failure the row is partly written.
+int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row);
 
 // Reads width plain 4-byte pixels, with the older run form: a pixel 1,1,1,n repeats the
 // previous pixel n times, each further consecutive run shifting its count 8 bits more.
 // Returns the bytes used, or -1 when the pixels pass the available bytes, a run has no
 // earlier pixel in the scanline or passes width. On success every position of the row is set.
-int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, float* row);
+int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row);
+
+// 2^(e - 128) for an exponent byte e: exact in float (2^-128 is a subnormal).
+float ExponentFactor(int e);
+
+// Marks the exponent bytes of a decoded row in seen and returns the row's largest R, G or B
+// value (mantissa times its factor, as float; +inf where that overflows).
+float SurveyRow(const uint8_t* row, int32_t width, const float* factors, bool* seen);

@@ -16,3 +16,11 @@ uint8_t ChannelByte(float value, float scale, float exponent);
 inline uint32_t PackBgra(uint8_t red, uint8_t green, uint8_t blue) {
     return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
 }
+
+// Entries of a table of 256 x 256 bytes: table[e * 256 + m] = ChannelByte of mantissa m times
+// factors[e], for each exponent byte e marked in seen. Rows of unmarked bytes are left as they are.
+void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
+                    uint8_t* table);
+
+// One decoded row (planes R, G, B, E of width bytes) to width BGRA words through the table.
+void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);

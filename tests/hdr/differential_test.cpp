@@ -1,0 +1,162 @@
+// The fast decoder against the float-plane reference: same result, same frame, byte for byte.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hdr_fixture.h"
+#include "reference_decode.h"
+
+namespace {
+
+using rgbe::Pixel;
+
+struct Setting {
+    double upper, ex;
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// White points: the image maximum (0, negative, NaN), one whose reciprocal overflows float,
+// +inf (scale 0), and ordinary ones; exponents: 0, negative, NaN, infinite and ordinary ones.
+const double kUppers[] = {0.0, -1.0, kNaN, 1e-39, kInf, 1.0, 0.4545, 300.0, 1e30};
+const double kExponents[] = {0.4545, 1.0, 2.2, 0.0, -1.0, -0.4545, kNaN, kInf, 1e-3};
+
+std::vector<Setting> AllSettings() {
+    std::vector<Setting> settings;
+    for (double upper : kUppers)
+        for (double ex : kExponents) settings.push_back({upper, ex});
+    return settings;
+}
+
+DecodeResult DecodeWith(int (*decode)(Hdr&, double, double, uint32_t*), const std::string& path,
+                        Setting s) {
+    testing::internal::CaptureStdout();
+    Hdr hdr;
+    hdr.Open(path.c_str());
+    testing::internal::GetCapturedStdout();
+    DecodeResult r;
+    r.frame.assign(size_t(hdr.width) * size_t(hdr.height), kGuard);
+    r.result = decode(hdr, s.upper, s.ex, r.frame.data());
+    return r;
+}
+
+int Fast(Hdr& hdr, double upper, double ex, uint32_t* out) { return hdr.Decode(upper, ex, out); }
+
+void ExpectSameAsReference(const std::string& name, const std::string& bytes,
+                           const std::vector<Setting>& settings) {
+    const std::string path = WriteFixture("diff_" + name + ".hdr", bytes);
+    for (Setting s : settings) {
+        SCOPED_TRACE(name + " upper " + std::to_string(s.upper) + " ex " + std::to_string(s.ex));
+        const DecodeResult reference = DecodeWith(ReferenceDecode, path, s);
+        const DecodeResult fast = DecodeWith(Fast, path, s);
+        ASSERT_EQ(fast.result, reference.result);
+        ASSERT_TRUE(fast.frame == reference.frame);
+    }
+}
+
+// Row e holds every mantissa in each channel with exponent byte e, for e up to last_e, so the
+// image maximum is 255 * 2^(last_e - 128) (+inf for 255).
+std::string AllPairs(int last_e) {
+    std::vector<Pixel> px;
+    for (int e = 0; e <= last_e; ++e)
+        for (int m = 0; m < 256; ++m)
+            px.push_back({uint8_t(m), uint8_t(255 - m), uint8_t(m * 7), uint8_t(e)});
+    return rgbe::Image(256, last_e + 1, px);
+}
+
+TEST(Differential, EveryExponentAndMantissaUnderEverySetting) {
+    for (int last_e : {255, 254, 200, 128, 10, 0}) {
+        ExpectSameAsReference("pairs_" + std::to_string(last_e), AllPairs(last_e), AllSettings());
+    }
+}
+
+// Random content the way scenes have it: runs of equal bytes, smooth steps, noise, black.
+std::vector<Pixel> RandomPixels(std::mt19937& rng, int count) {
+    std::vector<Pixel> px;
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 3), length(1, 40);
+    while (int(px.size()) < count) {
+        const int k = kind(rng), n = length(rng);
+        Pixel p{uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)),
+                uint8_t(120 + byte(rng) % 20)};
+        for (int i = 0; i < n && int(px.size()) < count; ++i) {
+            if (k == 1) p.r = uint8_t(p.r + 1);
+            if (k == 2) p = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), p.e};
+            if (k == 3) p = {0, 0, 0, 0};
+            px.push_back(p);
+        }
+    }
+    return px;
+}
+
+// Flat pixels with the older run form for repeats: pixel, then 1,1,1,count.
+std::string FlatWithOldRuns(const std::vector<Pixel>& row) {
+    std::string out;
+    for (size_t x = 0; x < row.size();) {
+        const Pixel& p = row[x];
+        out += rgbe::FlatScanline({p});
+        size_t n = 1;
+        while (x + n < row.size() && n < 256 && std::memcmp(&row[x + n], &p, 4) == 0) ++n;
+        if (n > 1) out += std::string{1, 1, 1, char(n - 1)};
+        x += n;
+    }
+    return out;
+}
+
+enum class Form { kAdaptive, kFlat, kOldRuns, kShort };
+
+std::string RandomImage(std::mt19937& rng, int width, int height, Form form) {
+    std::string out = rgbe::Header(width, height);
+    const std::vector<Pixel> px = RandomPixels(rng, width * height);
+    for (int y = 0; y < height; ++y) {
+        std::vector<Pixel> row(px.begin() + size_t(y) * width, px.begin() + size_t(y + 1) * width);
+        if (form == Form::kFlat) out += rgbe::FlatScanline(row);
+        if (form == Form::kOldRuns) out += FlatWithOldRuns(row);
+        if (form == Form::kAdaptive) out += rgbe::AdaptiveScanline(row);
+        if (form == Form::kShort) {
+            row.resize(std::uniform_int_distribution<size_t>(0, row.size())(rng));
+            out += rgbe::AdaptiveScanline(row);
+        }
+    }
+    return out;
+}
+
+const std::vector<Setting> kFewSettings = {{0.0, 0.4545}, {500.0, 2.2}, {-1.0, -1.0}, {0.0, 0.0}};
+
+TEST(Differential, RandomImagesInEveryScanlineForm) {
+    std::mt19937 rng(5);
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {5, 3}, {7, 9}, {16, 4}, {33, 17}, {300, 200}, {5000, 9}, {40000, 2}};
+    int n = 0;
+    for (auto size : sizes) {
+        for (Form form : {Form::kAdaptive, Form::kFlat, Form::kOldRuns, Form::kShort}) {
+            ExpectSameAsReference("random_" + std::to_string(n++),
+                                  RandomImage(rng, size.width, size.height, form), kFewSettings);
+        }
+    }
+}
+
+TEST(Differential, DamagedAndTruncatedImages) {
+    std::mt19937 rng(7);
+    int n = 0;
+    for (Form form : {Form::kAdaptive, Form::kFlat, Form::kOldRuns, Form::kShort}) {
+        for (int width : {6, 64, 700}) {
+            const std::string good = RandomImage(rng, width, 120, form);
+            const size_t header = rgbe::Header(width, 120).size();
+            std::uniform_int_distribution<size_t> at(header, good.size() - 1);
+            for (int trial = 0; trial < 6; ++trial) {
+                std::string bad = good;
+                bad[at(rng)] = char(rng());
+                ExpectSameAsReference("flipped_" + std::to_string(n++), bad, kFewSettings);
+                ExpectSameAsReference("cut_" + std::to_string(n++), good.substr(0, at(rng)),
+                                      kFewSettings);
+            }
+        }
+    }
+}
+
+}  // namespace

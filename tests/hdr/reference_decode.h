@@ -1,0 +1,12 @@
+#pragma once
+
+// The straightforward decoder, kept as the reference that the fast one must equal byte for
+// byte: every scanline into float planes (16 bytes a pixel), then three pow per pixel.
+
+#include <cstdint>
+
+#include "hdr/hdr.h"
+
+// Same contract as Hdr::Decode, on an opened hdr: the bytes written; 0 when out is null or no
+// file is open; -2 on any failure (allocation, damaged or truncated data), out untouched.
+int ReferenceDecode(Hdr& hdr, double upper, double ex, uint32_t* out);
