@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "sequence/sequence.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder (its name has no digits before a '.') with the files and folders a case
+// names; a name ending in '/' is a folder.
+class SequenceFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        std::string letters;
+        for (unsigned n = seed(), i = 0; i < 8; ++i, n /= 26) letters += char('a' + n % 26);
+        root_ = fs::temp_directory_path() / ("voravoz-seq-" + letters);
+        fs::create_directories(root_);
+#ifndef _WIN32
+        StandInTakeDebugOutput();
+#endif
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void Create(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            const fs::path p = root_ / fs::path(name).make_preferred();
+            if (name.back() == '/') {
+                fs::create_directories(p);
+            } else {
+                fs::create_directories(p.parent_path());
+                std::ofstream(p) << "x";
+            }
+        }
+    }
+    std::string Path(const std::string& name) const {
+        return (root_ / fs::path(name).make_preferred()).string();
+    }
+    // The pattern expected for a name inside the folder, '%' of the folder doubled.
+    std::string Pattern(const std::string& name_pattern) const {
+        std::string dir;
+        for (char c : (root_ / "").string()) dir += c == '%' ? "%%" : std::string(1, c);
+        return dir + fs::path(name_pattern).make_preferred().string();
+    }
+
+    fs::path root_;
+};
+
+std::vector<std::string> Numbered(const char* format, int from, int to) {
+    std::vector<std::string> names;
+    for (int i = from; i <= to; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, format, i);
+        names.push_back(name);
+    }
+    return names;
+}
+
+struct DetectCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::string opened;
+    int32_t first_number;
+    int32_t frame_count;
+    std::string pattern;  // empty: not numbered
+};
+
+const DetectCase kDetectCases[] = {
+    {"whole-run", Numbered("shot%03d.hdr", 1, 120), "shot001.hdr", 1, 120, "shot%03d.hdr"},
+    {"mid-series", Numbered("shot%03d.hdr", 1, 120), "shot050.hdr", 50, 71, "shot%03d.hdr"},
+    {"folder-number", {"clips/ver1.2/shot001.hdr", "clips/ver2.2/shot001.hdr"},
+     "clips/ver1.2/shot001.hdr", 1, 2, "clips/ver%01d.2/shot001.hdr"},
+    {"run-not-before-point", {"shot_001_v2.hdr", "shot_001_v3.hdr"}, "shot_001_v2.hdr", 2, 2,
+     "shot_001_v%01d.hdr"},
+    {"first-qualifying-run", {"frame10.5.hdr", "frame11.5.hdr"}, "frame10.5.hdr", 10, 2,
+     "frame%02d.5.hdr"},
+    {"point-before-digits", {"img.0001.hdr", "img.0002.hdr"}, "img.0001.hdr", 1, 2,
+     "img.%04d.hdr"},
+    {"width-grows", {"shot9.hdr", "shot10.hdr", "shot11.hdr"}, "shot9.hdr", 9, 3,
+     "shot%01d.hdr"},
+    {"padded-successor-not-found", {"shot9.hdr", "shot010.hdr"}, "shot9.hdr", 9, 1,
+     "shot%01d.hdr"},
+    {"gap-ends-the-run", {"shot01.hdr", "shot02.hdr", "shot04.hdr"}, "shot01.hdr", 1, 2,
+     "shot%02d.hdr"},
+    {"percent-folder", {"100%/shot01.hdr", "100%/shot02.hdr"}, "100%/shot01.hdr", 1, 2,
+     "100%%/shot%02d.hdr"},
+    {"folder-member", {"shot01.hdr", "shot02.hdr", "shot03.hdr/"}, "shot01.hdr", 1, 3,
+     "shot%02d.hdr"},
+    {"opened-file-missing", {}, "shot07.hdr", 7, 0, "shot%02d.hdr"},
+    {"no-extension", {"shot001"}, "shot001", 0, 0, ""},
+    {"digits-inside-name", {"x123y.hdr"}, "x123y.hdr", 0, 0, ""},
+    {"digits-only-in-folder", {"2016/image.hdr"}, "2016/image.hdr", 0, 0, ""},
+    {"largest-number", {"x2147483647.hdr"}, "x2147483647.hdr", 2147483647, 1, "x%010d.hdr"},
+    {"leading-zeros-keep-it-small", {"x0002147483647.hdr"}, "x0002147483647.hdr", 2147483647,
+     1, "x%013d.hdr"},
+    {"number-too-large", {"x2147483648.hdr", "x2147483649.hdr"}, "x2147483648.hdr", 0, 0, ""},
+    // The file after 2147483647 is never probed, even when it exists.
+    {"probe-stops-at-the-limit", {"x2147483646.hdr", "x2147483647.hdr", "x2147483648.hdr"},
+     "x2147483646.hdr", 2147483646, 2, "x%010d.hdr"},
+};
+
+TEST_F(SequenceFolder, DetectsNumberCountAndPattern) {
+    for (const DetectCase& c : kDetectCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_);
+        Create(c.files);
+        int32_t first = -1, count = -1;
+        char format[kPathSize];
+        std::fill(std::begin(format), std::end(format), 'x');
+        DetectSequence(Path(c.opened).c_str(), first, count, format);
+        EXPECT_EQ(first, c.first_number);
+        EXPECT_EQ(count, c.frame_count);
+        EXPECT_EQ(std::string(format), c.pattern.empty() ? "" : Pattern(c.pattern));
+        if (c.pattern.empty()) {
+            EXPECT_EQ(std::string(format, kPathSize), std::string(kPathSize, '\0'));
+        }
+#ifndef _WIN32
+        // The pattern, exactly as stored, goes to the debugger; nothing when not numbered.
+        EXPECT_EQ(StandInTakeDebugOutput(), format);
+#endif
+    }
+}
+
+TEST(DetectSequence, BareNameHasAnEmptyPrefix) {
+    int32_t first = 0, count = 0;
+    char format[kPathSize];
+    DetectSequence("0001.hdr", first, count, format);
+    EXPECT_STREQ(format, "%04d.hdr");
+    EXPECT_EQ(first, 1);
+}
+
+// A pattern longer than 4095 bytes makes the path not numbered.
+TEST(DetectSequence, PatternMustFitWhole) {
+    struct Case {
+        std::string path;
+        bool numbered;
+    };
+    // "a", then p '%' doubled, "%01d" and ".hdr": 2p + 9 bytes.
+    const Case cases[] = {
+        {"a" + std::string(2043, '%') + "1.hdr", true},
+        {"a" + std::string(2044, '%') + "1.hdr", false},
+        {std::string(4087, 'a') + "1.hdr", true},
+        {std::string(4088, 'a') + "1.hdr", false},
+    };
+    for (const Case& c : cases) {
+        int32_t first = -1, count = -1;
+        char format[kPathSize];
+        DetectSequence(c.path.c_str(), first, count, format);
+        EXPECT_EQ(first, c.numbered ? 1 : 0);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(format[0] != '\0', c.numbered);
+        if (c.numbered) {
+            // Each '%' doubled, the digit "1" become "%01d".
+            const auto percents = std::count(c.path.begin(), c.path.end(), '%');
+            EXPECT_EQ(std::strlen(format), c.path.size() + std::size_t(percents) + 3);
+        }
+    }
+#ifndef _WIN32
+    StandInTakeDebugOutput();
+#endif
+}
+
+#ifndef _WIN32
+// Creates nested folders under base whose path is exactly length characters.
+fs::path DeepDir(const fs::path& base, std::size_t length) {
+    std::string path = base.string();
+    while (path.size() < length) {
+        const std::size_t room = length - path.size() - 1;
+        std::size_t n = std::min<std::size_t>(200, room);
+        if (room - n == 1) --n;
+        path += "/" + std::string(n, 'd');
+    }
+    fs::create_directories(path);
+    return path;
+}
+
+// A probed path longer than 4095 bytes ends the run. The file that such a path cut to 4095
+// bytes would name exists here and must not be counted.
+TEST_F(SequenceFolder, ProbeEndsAtAPathThatDoesNotFit) {
+    const fs::path dir = DeepDir(root_, 4095 - std::string("/s9999.hdr").size());
+    std::ofstream(dir / "s9999.hdr") << "x";
+    std::ofstream(dir / "s10000.hd") << "x";
+    const std::string opened = (dir / "s9999.hdr").string();
+    ASSERT_EQ(opened.size(), 4095u);
+    int32_t first = 0, count = 0;
+    char format[kPathSize];
+    DetectSequence(opened.c_str(), first, count, format);
+    StandInTakeDebugOutput();
+    EXPECT_EQ(first, 9999);
+    EXPECT_EQ(count, 1);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <random>
+#include <regex>
+#include <string>
+
+#include "sequence/sequence.h"
+
+namespace {
+
+struct Split {
+    bool numbered;
+    std::string prefix, digits, suffix;
+};
+
+Split SplitPath(const std::string& path) {
+    std::size_t begin = 0, end = 0;
+    if (!FindSequenceNumber(path.c_str(), begin, end)) return {false, "", "", ""};
+    return {true, path.substr(0, begin), path.substr(begin, end - begin), path.substr(end)};
+}
+
+TEST(FindSequenceNumber, TakesTheFirstRunFollowedByAPoint) {
+    struct Case {
+        std::string path;
+        Split expected;
+    };
+    const Case cases[] = {
+        {"D:\\shots\\shot001.hdr", {true, "D:\\shots\\shot", "001", ".hdr"}},
+        {"clips\\ver1.2\\shot001.hdr", {true, "clips\\ver", "1", ".2\\shot001.hdr"}},
+        {"shot_001_v2.hdr", {true, "shot_001_v", "2", ".hdr"}},
+        {"frame10.5.hdr", {true, "frame", "10", ".5.hdr"}},
+        {"img.0001.hdr", {true, "img.", "0001", ".hdr"}},
+        {"0001.hdr", {true, "", "0001", ".hdr"}},
+        {"100%\\shot01.hdr", {true, "100%\\shot", "01", ".hdr"}},
+        {"12.", {true, "", "12", "."}},
+        {"shot001", {false, "", "", ""}},
+        {"x123y.hdr", {false, "", "", ""}},
+        {"2016\\image.hdr", {false, "", "", ""}},
+        {".1.hdr", {true, ".", "1", ".hdr"}},
+        {"", {false, "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        const Split got = SplitPath(c.path);
+        EXPECT_EQ(got.numbered, c.expected.numbered) << c.path;
+        EXPECT_EQ(got.prefix, c.expected.prefix) << c.path;
+        EXPECT_EQ(got.digits, c.expected.digits) << c.path;
+        EXPECT_EQ(got.suffix, c.expected.suffix) << c.path;
+    }
+}
+
+// The matcher must give the groups of the regular expression it replaces on every path,
+// line breaks included (the expression's '.' stops at them, its \D takes them).
+void ExpectSameAsRegex(const std::regex& re, const std::string& path) {
+    std::smatch m;
+    const bool matched = std::regex_search(path, m, re);
+    const Split got = SplitPath(path);
+    ASSERT_EQ(got.numbered, matched) << '"' << path << '"';
+    if (!matched) return;
+    ASSERT_EQ(got.prefix, m.str(1)) << '"' << path << '"';
+    ASSERT_EQ(got.digits, m.str(2)) << '"' << path << '"';
+    ASSERT_EQ(got.suffix, m.str(3)) << '"' << path << '"';
+}
+
+TEST(FindSequenceNumber, AgreesWithTheRegularExpression) {
+    const std::regex re("^(.*?\\D?)(\\d+)(\\..*)$", std::regex::ECMAScript);
+    const std::string alphabet = "a7.\n\r";
+    // Every path of up to seven characters over the alphabet.
+    std::string path;
+    std::function<void(std::size_t)> all = [&](std::size_t length) {
+        ExpectSameAsRegex(re, path);
+        if (length == 7 || ::testing::Test::HasFatalFailure()) return;
+        for (char c : alphabet) {
+            path.push_back(c);
+            all(length + 1);
+            path.pop_back();
+        }
+    };
+    all(0);
+    // And longer ones with more kinds of bytes.
+    const std::string wider = "ab019.\\%_\n\xe3";
+    std::mt19937 random(3);
+    for (int i = 0; i < 20000 && !::testing::Test::HasFatalFailure(); ++i) {
+        std::string p;
+        for (int k = int(random() % 40); k > 0; --k) p += wider[random() % wider.size()];
+        ExpectSameAsRegex(re, p);
+    }
+}
+
+// Runs work on a thread with the 1 MiB stack that Windows gives the host's threads.
+void OnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 20), 0);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Paths of the largest size, 4095 bytes, with long runs of digits and of other bytes.
+TEST(FindSequenceNumber, LargestPathsFitASmallStack) {
+    const std::size_t n = 4095;
+    struct Case {
+        std::string path;
+        std::size_t digits;  // 0: not numbered
+    };
+    const Case cases[] = {
+        {"a" + std::string(n - 5, '0') + ".hdr", n - 5},
+        {"a" + std::string(n - 5, '9') + ".hdr", n - 5},
+        {std::string(n - 5, 'a') + "1.hdr", 1},
+        {std::string(n, '1'), 0},
+        {std::string(n - 4, '5') + ".hdr", n - 4},
+        {std::string(n - 4, 'x') + ".hdr", 0},
+        {std::string(n / 2, '1') + "_" + std::string(n / 2, '2'), 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.path.size(), n);
+        bool numbered = false;
+        std::size_t begin = 0, end = 0;
+        int32_t first = 0, count = 0;
+        char format[kPathSize];
+        OnSmallStack([&] {
+            numbered = FindSequenceNumber(c.path.c_str(), begin, end);
+            DetectSequence(c.path.c_str(), first, count, format);
+        });
+        EXPECT_EQ(numbered, c.digits != 0);
+        if (numbered) {
+            EXPECT_EQ(end - begin, c.digits);
+        }
+        EXPECT_EQ(count, 0);
+    }
+}
+
+}  // namespace
