@@ -19,7 +19,9 @@ std::string g_module_name;
 std::string g_debug_output;
 BOOL (*g_path_exists)(LPCSTR) = nullptr;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Windows paths name folders with '\\'; this file system wants '/'.
 std::string HostPath(const char* path) {
@@ -216,7 +218,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         if (place.section_line == lines.size())
             added.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
         added.push_back(Line{std::string(key) + "=" + value, "\r\n"});
-        const std::size_t at = place.section_line == lines.size() ? lines.size() : place.last_line + 1;
+        const std::size_t at =
+            place.section_line == lines.size() ? lines.size() : place.last_line + 1;
         if (at > 0 && lines[at - 1].ending.empty()) lines[at - 1].ending = "\r\n";
         lines.insert(lines.begin() + std::ptrdiff_t(at), added.begin(), added.end());
     }

@@ -18,7 +18,7 @@ namespace {
 // A fresh folder (its name has no digits before a '.') with the files and folders a case
 // names; a name ending in '/' is a folder.
 class SequenceFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device seed;
         std::string letters;
@@ -29,7 +29,9 @@ protected:
         StandInTakeDebugOutput();
 #endif
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        fs::remove_all(root_);
+    }
 
     void Create(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
@@ -77,35 +79,64 @@ struct DetectCase {
 const DetectCase kDetectCases[] = {
     {"whole-run", Numbered("shot%03d.hdr", 1, 120), "shot001.hdr", 1, 120, "shot%03d.hdr"},
     {"mid-series", Numbered("shot%03d.hdr", 1, 120), "shot050.hdr", 50, 71, "shot%03d.hdr"},
-    {"folder-number", {"clips/ver1.2/shot001.hdr", "clips/ver2.2/shot001.hdr"},
-     "clips/ver1.2/shot001.hdr", 1, 2, "clips/ver%01d.2/shot001.hdr"},
-    {"run-not-before-point", {"shot_001_v2.hdr", "shot_001_v3.hdr"}, "shot_001_v2.hdr", 2, 2,
+    {"folder-number",
+     {"clips/ver1.2/shot001.hdr", "clips/ver2.2/shot001.hdr"},
+     "clips/ver1.2/shot001.hdr",
+     1,
+     2,
+     "clips/ver%01d.2/shot001.hdr"},
+    {"run-not-before-point",
+     {"shot_001_v2.hdr", "shot_001_v3.hdr"},
+     "shot_001_v2.hdr",
+     2,
+     2,
      "shot_001_v%01d.hdr"},
-    {"first-qualifying-run", {"frame10.5.hdr", "frame11.5.hdr"}, "frame10.5.hdr", 10, 2,
+    {"first-qualifying-run",
+     {"frame10.5.hdr", "frame11.5.hdr"},
+     "frame10.5.hdr",
+     10,
+     2,
      "frame%02d.5.hdr"},
-    {"point-before-digits", {"img.0001.hdr", "img.0002.hdr"}, "img.0001.hdr", 1, 2,
-     "img.%04d.hdr"},
-    {"width-grows", {"shot9.hdr", "shot10.hdr", "shot11.hdr"}, "shot9.hdr", 9, 3,
-     "shot%01d.hdr"},
-    {"padded-successor-not-found", {"shot9.hdr", "shot010.hdr"}, "shot9.hdr", 9, 1,
-     "shot%01d.hdr"},
-    {"gap-ends-the-run", {"shot01.hdr", "shot02.hdr", "shot04.hdr"}, "shot01.hdr", 1, 2,
+    {"point-before-digits", {"img.0001.hdr", "img.0002.hdr"}, "img.0001.hdr", 1, 2, "img.%04d.hdr"},
+    {"width-grows", {"shot9.hdr", "shot10.hdr", "shot11.hdr"}, "shot9.hdr", 9, 3, "shot%01d.hdr"},
+    {"padded-successor-not-found", {"shot9.hdr", "shot010.hdr"}, "shot9.hdr", 9, 1, "shot%01d.hdr"},
+    {"gap-ends-the-run",
+     {"shot01.hdr", "shot02.hdr", "shot04.hdr"},
+     "shot01.hdr",
+     1,
+     2,
      "shot%02d.hdr"},
-    {"percent-folder", {"100%/shot01.hdr", "100%/shot02.hdr"}, "100%/shot01.hdr", 1, 2,
+    {"percent-folder",
+     {"100%/shot01.hdr", "100%/shot02.hdr"},
+     "100%/shot01.hdr",
+     1,
+     2,
      "100%%/shot%02d.hdr"},
-    {"folder-member", {"shot01.hdr", "shot02.hdr", "shot03.hdr/"}, "shot01.hdr", 1, 3,
+    {"folder-member",
+     {"shot01.hdr", "shot02.hdr", "shot03.hdr/"},
+     "shot01.hdr",
+     1,
+     3,
      "shot%02d.hdr"},
     {"opened-file-missing", {}, "shot07.hdr", 7, 0, "shot%02d.hdr"},
     {"no-extension", {"shot001"}, "shot001", 0, 0, ""},
     {"digits-inside-name", {"x123y.hdr"}, "x123y.hdr", 0, 0, ""},
     {"digits-only-in-folder", {"2016/image.hdr"}, "2016/image.hdr", 0, 0, ""},
     {"largest-number", {"x2147483647.hdr"}, "x2147483647.hdr", 2147483647, 1, "x%010d.hdr"},
-    {"leading-zeros-keep-it-small", {"x0002147483647.hdr"}, "x0002147483647.hdr", 2147483647,
-     1, "x%013d.hdr"},
+    {"leading-zeros-keep-it-small",
+     {"x0002147483647.hdr"},
+     "x0002147483647.hdr",
+     2147483647,
+     1,
+     "x%013d.hdr"},
     {"number-too-large", {"x2147483648.hdr", "x2147483649.hdr"}, "x2147483648.hdr", 0, 0, ""},
     // The file after 2147483647 is never probed, even when it exists.
-    {"probe-stops-at-the-limit", {"x2147483646.hdr", "x2147483647.hdr", "x2147483648.hdr"},
-     "x2147483646.hdr", 2147483646, 2, "x%010d.hdr"},
+    {"probe-stops-at-the-limit",
+     {"x2147483646.hdr", "x2147483647.hdr", "x2147483648.hdr"},
+     "x2147483646.hdr",
+     2147483646,
+     2,
+     "x%010d.hdr"},
 };
 
 TEST_F(SequenceFolder, DetectsNumberCountAndPattern) {

@@ -42,8 +42,8 @@ const FrameCase kFrameCases[] = {
 TEST(FrameFilePath, MapsFramesToFiles) {
     for (const FrameCase& c : kFrameCases) {
         char out[kPathSize];
-        FrameFilePath(c.frame_count, c.first_number, c.name_format, "single.hdr", c.dupnum,
-                      c.frame, out);
+        FrameFilePath(c.frame_count, c.first_number, c.name_format, "single.hdr", c.dupnum, c.frame,
+                      out);
         EXPECT_EQ(std::string(out), c.expected) << c.name_format << " frame " << c.frame;
     }
 }

@@ -6,7 +6,7 @@
 // Switches the process to a German locale, whose decimal separator is ',', for its lifetime.
 // ok() is false when no such locale is installed (scripts/setup_locales.sh builds one).
 class CommaLocale {
-public:
+  public:
     CommaLocale() : saved_(std::setlocale(LC_ALL, nullptr)) {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252", "de-DE"})
             if (std::setlocale(LC_ALL, name)) {
@@ -19,7 +19,7 @@ public:
     CommaLocale& operator=(const CommaLocale&) = delete;
     bool ok() const { return ok_; }
 
-private:
+  private:
     std::string saved_;
     bool ok_ = false;
 };

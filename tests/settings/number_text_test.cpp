@@ -157,13 +157,21 @@ void ExpectWriteTable() {
     EXPECT_STREQ(out, "-2147483648");
 }
 
-TEST(TextToDouble, ReadsTheFloatingPointRule) { ExpectReadTable(); }
+TEST(TextToDouble, ReadsTheFloatingPointRule) {
+    ExpectReadTable();
+}
 
-TEST(TextToDouble, NullIsZero) { EXPECT_EQ(TextToDouble(nullptr), 0.0); }
+TEST(TextToDouble, NullIsZero) {
+    EXPECT_EQ(TextToDouble(nullptr), 0.0);
+}
 
-TEST(TextToInt, ReadsTheSaturatingIntegerRule) { ExpectIntTable(); }
+TEST(TextToInt, ReadsTheSaturatingIntegerRule) {
+    ExpectIntTable();
+}
 
-TEST(DoubleToText, WritesFourDecimalsOrAShortFormThatReadsBack) { ExpectWriteTable(); }
+TEST(DoubleToText, WritesFourDecimalsOrAShortFormThatReadsBack) {
+    ExpectWriteTable();
+}
 
 // The largest values whose four-decimal text fits in 259 characters keep that form.
 TEST(DoubleToText, KeepsFourDecimalsUpTo259Characters) {

@@ -24,7 +24,7 @@ namespace {
 // beside the test program (on Windows, where the real executable decides), removed around
 // each test.
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
 #ifndef _WIN32
         std::random_device seed;
@@ -50,7 +50,9 @@ protected:
         for (int i = 0; i < 8; ++i, n /= 26) s += char('a' + n % 26);
         return s;
     }
-    void Remove() { std::remove(FsPath().c_str()); }
+    void Remove() {
+        std::remove(FsPath().c_str());
+    }
     std::string FsPath() const {
         std::string p = path_;
 #ifndef _WIN32
@@ -59,7 +61,9 @@ protected:
 #endif
         return p;
     }
-    void Write(const std::string& text) { std::ofstream(FsPath(), std::ios::binary) << text; }
+    void Write(const std::string& text) {
+        std::ofstream(FsPath(), std::ios::binary) << text;
+    }
     std::string Read() const {
         std::ifstream in(FsPath(), std::ios::binary);
         std::ostringstream all;
@@ -101,8 +105,8 @@ const LoadCase kLoadCases[] = {
     {"hexadecimal", "[settings]\nupper=0x1p3\n", 8.0, 0.4545, 60},
     {"blanks-and-quotes", "[Settings]\nUPPER =  \"2.5\"  \nex= 3 \n", 2.5, 3.0, 60},
     // Values are cut to 259 characters before conversion: the trailing digit is lost.
-    {"cut-at-259", "[settings]\nupper=1" + std::string(258, '0') + "5\ndupnum=" +
-                       std::string(258, '0') + "79\n",
+    {"cut-at-259",
+     "[settings]\nupper=1" + std::string(258, '0') + "5\ndupnum=" + std::string(258, '0') + "79\n",
      1e258, 0.4545, 7},
 };
 
@@ -113,8 +117,14 @@ TEST_F(SettingsFile, LoadsTextsByTheRules) {
         if (!c.file.empty()) Write(c.file);
         Settings s{-1.0, -1.0, -1};
         LoadSettings(s);
-        if (std::isnan(c.upper)) EXPECT_TRUE(std::isnan(s.upper)); else EXPECT_EQ(s.upper, c.upper);
-        if (std::isnan(c.ex)) EXPECT_TRUE(std::isnan(s.ex)); else EXPECT_EQ(s.ex, c.ex);
+        if (std::isnan(c.upper))
+            EXPECT_TRUE(std::isnan(s.upper));
+        else
+            EXPECT_EQ(s.upper, c.upper);
+        if (std::isnan(c.ex))
+            EXPECT_TRUE(std::isnan(s.ex));
+        else
+            EXPECT_EQ(s.ex, c.ex);
         EXPECT_EQ(s.dupnum, c.dupnum);
     }
 }

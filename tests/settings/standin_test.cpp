@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ProfileFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device seed;
         dir_ = fs::temp_directory_path() / ("voravoz-profile-" + std::to_string(seed()));
@@ -23,9 +23,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    void Write(const std::string& text) {
-        std::ofstream(dir_ / "p.ini", std::ios::binary) << text;
-    }
+    void Write(const std::string& text) { std::ofstream(dir_ / "p.ini", std::ios::binary) << text; }
     std::string Read() {
         std::ifstream in(dir_ / "p.ini", std::ios::binary);
         std::ostringstream all;
@@ -53,10 +51,10 @@ TEST_F(ProfileFile, ReadsValuesOrTheDefault) {
         const char *section, *key, *expected;
     };
     const Case cases[] = {
-        {"s", "k", "v"},           {"S", "K", "v"},          {"s", "empty", ""},
-        {"s", "spaced", "a b"},    {"s", "q", "x y"},        {"s", "sq", "z"},
-        {"s", "half", "\"x"},      {"s", "k2", "case"},      {"t", "k", "t-value"},
-        {"s", "missing", "dflt"},  {"u", "k", "dflt"},       {"s", "late", "dflt"},
+        {"s", "k", "v"},          {"S", "K", "v"},     {"s", "empty", ""},
+        {"s", "spaced", "a b"},   {"s", "q", "x y"},   {"s", "sq", "z"},
+        {"s", "half", "\"x"},     {"s", "k2", "case"}, {"t", "k", "t-value"},
+        {"s", "missing", "dflt"}, {"u", "k", "dflt"},  {"s", "late", "dflt"},
     };
     for (const Case& c : cases) EXPECT_EQ(Get(c.section, c.key), c.expected) << c.key;
 }
@@ -91,10 +89,14 @@ TEST(PathRemoveFileSpecA, RemovesTheLastComponent) {
         BOOL removed;
     };
     const Case cases[] = {
-        {"C:\\dir\\host.exe", "C:\\dir", TRUE}, {"C:\\host.exe", "C:\\", TRUE},
-        {"C:\\", "C:\\", FALSE},                {"\\host.exe", "\\", TRUE},
-        {"/usr/bin/host", "/usr/bin", TRUE},     {"/host", "/", TRUE},
-        {"host.exe", "", TRUE},                  {"C:\\dir\\", "C:\\dir", TRUE},
+        {"C:\\dir\\host.exe", "C:\\dir", TRUE},
+        {"C:\\host.exe", "C:\\", TRUE},
+        {"C:\\", "C:\\", FALSE},
+        {"\\host.exe", "\\", TRUE},
+        {"/usr/bin/host", "/usr/bin", TRUE},
+        {"/host", "/", TRUE},
+        {"host.exe", "", TRUE},
+        {"C:\\dir\\", "C:\\dir", TRUE},
     };
     for (const Case& c : cases) {
         std::string path = c.path;
