@@ -1,0 +1,69 @@
+# Shared by the Windows scripts (source it): packages, the two mingw builds, a Wine prefix inside
+# the build tree and an X display for the dialog. Expects to run from the repository root.
+
+WIN32_BUILD=$PWD/build-win32
+WIN64_BUILD=$PWD/build-win64
+WINE=/usr/lib/wine/wine64  # /usr/bin/wine may pick the 32-bit loader, which cannot run here
+WINESERVER=/usr/lib/wine/wineserver64
+export WINEPREFIX=$WIN64_BUILD/wineprefix WINEDEBUG=-all
+
+# Installs the mingw compilers, Wine, Xvfb and fonts when missing, plus any extra packages given.
+windows_packages() {
+    local need=() pkg
+    for pkg in cmake ninja-build googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
+        wine64 xvfb xauth fonts-ipafont "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+            need+=("$pkg")
+    done
+    if [ ${#need[@]} -gt 0 ]; then
+        echo "installing: ${need[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" \
+            >/dev/null
+    fi
+}
+
+# The i686 product (no tests: nothing here can run them) and its x86_64 twin with the tests.
+windows_build() {
+    cmake -S . -B "$WIN32_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORAVOZ_TESTS=OFF \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake >/dev/null
+    cmake --build "$WIN32_BUILD" --target voravoz_orera
+    cmake -S . -B "$WIN64_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-mingw.cmake \
+        -DVORAVOZ_I686_MODULE="$WIN32_BUILD/plugin/voravoz_orera.aui" >/dev/null
+    cmake --build "$WIN64_BUILD" "$@"
+}
+
+# Boots the prefix with a persistent server before any test: Wine's first start inside ctest
+# would leave its services holding ctest's output pipe. Managed=N shows dialogs at once.
+wine_boot() {
+    mkdir -p "$WINEPREFIX"
+    "$WINESERVER" -p
+    "$WINE" wineboot --init >/dev/null 2>&1
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    trap windows_cleanup EXIT
+}
+
+# Starts Xvfb on the first free display and exports DISPLAY.
+xvfb_start() {
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 50); do
+        [ -e "/tmp/.X11-unix/X$n" ] && return 0
+        sleep 0.1
+    done
+    echo "Xvfb did not start on :$n" >&2
+    return 1
+}
+
+windows_cleanup() {
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+    fi
+    "$WINESERVER" -k 2>/dev/null || true
+}
