@@ -1,0 +1,99 @@
+// The settings number texts on arbitrary text: the floating-point rule against strtod and the
+// integer rule against strtol (saturated to 32 bits), both in the "C" locale; then every value
+// the save form writes, for the text's values and for the raw bytes taken as a double and an
+// int, must read back to itself, directly and through SaveSettings / LoadSettings.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/check.h"
+#include "platform/win32.h"
+#include "settings/number_text.h"
+#include "settings/settings.h"
+
+namespace {
+
+bool Same(double a, double b) {
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+int32_t Saturated(long v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+// What a save writes, read back: the same text again, and for every form but "%.4f" (which
+// rounds) the very same value.
+double CheckWritten(double value) {
+    char text[kSettingTextSize];
+    DoubleToText(value, text);
+    FUZZ_CHECK(std::strlen(text) <= 259);
+    char fixed[400];
+    const int n = std::snprintf(fixed, sizeof fixed, "%.4f", value);
+    const bool is_fixed = std::isfinite(value) && n < kSettingTextSize;
+    if (is_fixed) FUZZ_CHECK(std::strcmp(fixed, text) == 0);
+    const double back = TextToDouble(text);
+    FUZZ_CHECK(Same(back, std::strtod(text, nullptr)));
+    if (!is_fixed) FUZZ_CHECK(Same(back, value));
+    char again[kSettingTextSize];
+    DoubleToText(back, again);
+    FUZZ_CHECK(std::strcmp(text, again) == 0);
+    return back;
+}
+
+void CheckInt(int32_t value) {
+    char text[kSettingTextSize];
+    IntToText(value, text);
+    FUZZ_CHECK(std::to_string(value) == text);
+    FUZZ_CHECK(TextToInt(text) == value);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::setlocale(LC_ALL, "C");
+    // The settings file goes beside a made-up executable in a scratch folder of our own.
+    static char folder[] = "/dev/shm/fuzz_settings.XXXXXX";
+    FUZZ_CHECK(mkdtemp(folder) != nullptr);
+    std::atexit([] { std::filesystem::remove_all(folder); });
+    StandInSetModuleFileName((std::string(folder) + "/host.exe").c_str());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);  // cut at a NUL
+
+    const double d = TextToDouble(text.c_str());
+    FUZZ_CHECK(Same(d, std::strtod(text.c_str(), nullptr)));
+    errno = 0;
+    const int32_t i = TextToInt(text.c_str());
+    FUZZ_CHECK(i == Saturated(std::strtol(text.c_str(), nullptr, 10)));
+
+    double raw = 0.0;
+    int32_t raw_int = 0;
+    if (size >= sizeof raw) std::memcpy(&raw, data, sizeof raw);
+    if (size >= sizeof raw_int) std::memcpy(&raw_int, data, sizeof raw_int);
+    const double upper = CheckWritten(d);
+    const double ex = CheckWritten(raw);
+    CheckInt(i);
+    CheckInt(raw_int);
+
+    // Through the settings file: a load gives back what the texts read back as.
+    const Settings saved{d, raw, raw_int};
+    SaveSettings(saved);
+    Settings loaded{-1.0, -1.0, -1};
+    LoadSettings(loaded);
+    FUZZ_CHECK(Same(loaded.upper, upper) && Same(loaded.ex, ex) && loaded.dupnum == raw_int);
+    return 0;
+}
