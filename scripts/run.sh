@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Renders the built-in sample scene (or the .hdr given) through the decoder to out/frame.bmp.
+# Main job: builds the plug-in (the i686 product and its x86_64 twin), writes the built-in sample
+# scene (a still and a short numbered sequence) and plays it through the twin in the stand-in
+# host under Wine: clip descriptions on the terminal, frames as .bmp under out/sample/frames.
+# With arguments, plays that clip instead: scripts/run.sh FILE.hdr [FRAME...] (frames into out/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target render_hdr
+source scripts/windows_env.sh
+windows_packages
+windows_build --target plugin_host
+wine_boot
 mkdir -p out
-input=""
-[ $# -gt 0 ] && input=$(realpath "$1")
-cd out && ../build/tools/render_hdr ${input:+"$input"} frame.bmp
+host=$WIN64_BUILD/tools/host/plugin_host.exe
+# Every header read also prints its lines' byte ranges ("0,11"), the decoder's diagnostics.
+show() { tr -d '\r' | { grep -v -E '^[0-9]+,[0-9]+$' || true; }; }
+if [ $# -gt 0 ]; then
+    "$WINE" "$host" --out out "$@" | show
+else
+    "$WINE" "$host" --sample out/sample | show
+fi
+echo "settings used: $WIN64_BUILD/tools/host/voravoz_orera.ini (defaults when absent)"
+echo "module to install in the editor's plug-in folder (32-bit): $WIN32_BUILD/plugin/voravoz_orera.aui"
