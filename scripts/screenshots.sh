@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes the README's pictures: the settings dialog as Wine shows it on a private Xvfb display
+# (docs/settings-dialog.png) and a frame of the sample sequence (docs/sample-frame.png).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/windows_env.sh
+windows_packages imagemagick locales
+windows_build --target plugin_host
+# The dialog's Japanese texts render only under Wine's code page 932: a Japanese locale.
+locales=$WIN64_BUILD/locale
+[ -d "$locales/ja_JP.UTF-8" ] || { mkdir -p "$locales" && localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8"; }
+export LOCPATH=$locales
+export LC_ALL=ja_JP.UTF-8
+xvfb_start
+wine_boot
+mkdir -p docs out
+host=$WIN64_BUILD/tools/host/plugin_host.exe
+rm -f "$WIN64_BUILD/tools/host/voravoz_orera.ini"  # the dialog shows the defaults
+
+"$WINE" "$host" --config >/dev/null 2>&1 &
+config_pid=$!
+shot=out/screen.png
+for _ in $(seq 100); do
+    sleep 0.1
+    import -window root "$shot"
+    # The bare root window is black; anything brighter is the dialog.
+    [ "$(convert "$shot" -format '%[fx:mean>0]' info:)" = 1 ] && break
+done
+sleep 0.5  # let the dialog finish painting
+import -window root "$shot"
+convert "$shot" -trim +repage docs/settings-dialog.png
+kill "$config_pid"
+
+"$WINE" "$host" --sample out/sample >/dev/null
+convert out/sample/frames/sunmove01_000120.bmp -scale 200% docs/sample-frame.png
+echo "wrote docs/settings-dialog.png and docs/sample-frame.png"
