@@ -45,13 +45,12 @@ constexpr int kPluginFlagVideo = 1;
 
 // The host reads these records word by word; the 32-bit layout is fixed.
 static_assert(sizeof(void*) != 4 || sizeof(PluginTable) == 29 * 4, "PluginTable is 29 words");
-static_assert(sizeof(void*) != 4 || (offsetof(InputInfo, flag) == 0 && offsetof(InputInfo, rate) == 4 &&
-                                     offsetof(InputInfo, scale) == 8 &&
-                                     offsetof(InputInfo, frames) == 12 &&
-                                     offsetof(InputInfo, format) == 16 &&
-                                     offsetof(InputInfo, format_size) == 20 &&
-                                     offsetof(InputInfo, audio_frames) == 24 &&
-                                     offsetof(InputInfo, audio_format) == 28 &&
-                                     offsetof(InputInfo, audio_format_size) == 32 &&
-                                     offsetof(InputInfo, handler) == 36),
+static_assert(sizeof(void*) != 4 ||
+                  (offsetof(InputInfo, flag) == 0 && offsetof(InputInfo, rate) == 4 &&
+                   offsetof(InputInfo, scale) == 8 && offsetof(InputInfo, frames) == 12 &&
+                   offsetof(InputInfo, format) == 16 && offsetof(InputInfo, format_size) == 20 &&
+                   offsetof(InputInfo, audio_frames) == 24 &&
+                   offsetof(InputInfo, audio_format) == 28 &&
+                   offsetof(InputInfo, audio_format_size) == 32 &&
+                   offsetof(InputInfo, handler) == 36),
               "InputInfo offsets");

@@ -22,6 +22,10 @@ PluginTable table = {
 
 }  // namespace
 
-int InputNoop() noexcept { return 1; }
+int InputNoop() noexcept {
+    return 1;
+}
 
-PluginTable* GetInputPluginTable() { return &table; }
+PluginTable* GetInputPluginTable() {
+    return &table;
+}

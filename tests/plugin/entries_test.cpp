@@ -38,7 +38,7 @@ std::vector<uint32_t> Expected(const std::string& file, const Settings& s = kDef
 }
 
 class Entries : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::remove(SettingsFile());
         dir_ = FixtureDir();
@@ -175,8 +175,8 @@ TEST_P(Sequences, FramesMapToFiles) {
             expected.push_back(kUntouched);
         }
         EXPECT_EQ(f.result, file != nullptr ? kWidth * kHeight * 4 : 0) << frame;
-        EXPECT_EQ(f.words, expected) << "frame " << frame << " should show "
-                                     << (file != nullptr ? file : "nothing");
+        EXPECT_EQ(f.words, expected)
+            << "frame " << frame << " should show " << (file != nullptr ? file : "nothing");
     }
 }
 
@@ -270,7 +270,9 @@ TEST_F(Entries, NullBufferReadsNothing) {
     EXPECT_EQ(t_.read_video(Open(Path("still.hdr")), 0, nullptr), 0);
 }
 
-TEST_F(Entries, CloseAcceptsNull) { EXPECT_EQ(t_.close(nullptr), 1); }
+TEST_F(Entries, CloseAcceptsNull) {
+    EXPECT_EQ(t_.close(nullptr), 1);
+}
 
 // Decision: a path that is null or does not fit the handle's 4096 chars is never opened.
 TEST_F(Entries, PathMustFitTheHandle) {

@@ -1,4 +1,6 @@
 #include "plugin/input.h"
 #include "tests/plugin/support.h"
 
-const PluginTable& Table() { return *GetInputPluginTable(); }
+const PluginTable& Table() {
+    return *GetInputPluginTable();
+}

@@ -25,7 +25,7 @@ struct Product {
 // The bytes of a PE file with its sections, read by hand so the i686 file can be checked from
 // this 64-bit program.
 class PeFile {
-public:
+  public:
     explicit PeFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         bytes_.assign(std::istreambuf_iterator<char>(in), {});
@@ -71,7 +71,7 @@ public:
         return std::string(bytes_.data() + at, strnlen(bytes_.data() + at, bytes_.size() - at));
     }
 
-private:
+  private:
     std::vector<char> bytes_;
     size_t nt_ = 0;
     size_t sections_ = 0;
@@ -79,7 +79,7 @@ private:
 };
 
 class Products : public ::testing::TestWithParam<Product> {
-protected:
+  protected:
     std::string Path() const { return ProgramDir() + GetParam().path; }
 };
 
@@ -94,8 +94,8 @@ TEST_P(Products, IsADllForItsMachine) {
 TEST_P(Products, ExportsOnlyTheTableAtOrdinalOne) {
     const PeFile pe(Path());
     ASSERT_TRUE(pe.Loaded()) << Path();
-    const auto& exports =
-        pe.At<IMAGE_EXPORT_DIRECTORY>(pe.Offset(pe.Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress));
+    const auto& exports = pe.At<IMAGE_EXPORT_DIRECTORY>(
+        pe.Offset(pe.Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress));
     ASSERT_EQ(exports.NumberOfFunctions, 1u);
     ASSERT_EQ(exports.NumberOfNames, 1u);
     EXPECT_EQ(pe.Text(pe.At<uint32_t>(pe.Offset(exports.AddressOfNames))), "GetInputPluginTable");
@@ -116,8 +116,8 @@ TEST_P(Products, ImportsSystemDllsOnly) {
         for (char& c : name) c = char(toupper(static_cast<unsigned char>(c)));
         names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"KERNEL32.DLL", "MSVCRT.DLL", "SHLWAPI.DLL",
-                                             "USER32.DLL"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"KERNEL32.DLL", "MSVCRT.DLL", "SHLWAPI.DLL", "USER32.DLL"}));
 }
 
 // MYDLG in the standard template form, built from the dialog's tables.

@@ -51,7 +51,8 @@ bool Load(std::string module, Plugin& plugin) {
     char full[MAX_PATH];
     const DWORD n = GetFullPathNameA(module.c_str(), sizeof full, full, nullptr);
     if (n == 0 || n >= sizeof full) return false;
-    for (char& c : full) if (c == '/') c = '\\';
+    for (char& c : full)
+        if (c == '/') c = '\\';
     HMODULE dll = LoadLibraryA(full);
     if (dll == nullptr) {
         std::fprintf(stderr, "cannot load %s (error %lu)\n", full, GetLastError());
@@ -112,8 +113,7 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
         char name[64];
         std::snprintf(name, sizeof name, "_%06d.bmp", frame);
         const std::string out = out_dir + "/" + Stem(clip) + name;
-        const bool written =
-            WriteBmp(out, buffer.data(), bmi.biWidth, bmi.biHeight);
+        const bool written = WriteBmp(out, buffer.data(), bmi.biWidth, bmi.biHeight);
         std::printf("  frame %d -> %s%s\n", frame, out.c_str(), written ? "" : " (write failed)");
         ok = ok && written;
     }
