@@ -50,6 +50,7 @@ xvfb_start() {
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
+    trap windows_cleanup EXIT
     export DISPLAY=":$n"
     local i
     for i in $(seq 50); do
