@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "plugin/host.h"
@@ -16,6 +17,7 @@ struct InputHandle {
     char name_format[kPathSize];
     Settings settings;
 };
+static_assert(offsetof(InputHandle, bitmap) == 0, "the handle's address is the header's");
 
 // Entries of the host's table. None lets an exception escape.
 
