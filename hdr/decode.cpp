@@ -63,6 +63,14 @@ bool NextScanline(ScanlineReader& reader, int32_t width, uint8_t* row, int64_t& 
     return position <= LONG_MAX;  // a seek offset is a long (32 bits on Windows)
 }
 
+// Bytes from offset to the end of the file; -1 when the size cannot be told (past the range of
+// a 32-bit long), and then no bound is drawn from it.
+int64_t BytesFrom(std::FILE* file, int32_t offset) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(file);
+    return size < 0 ? -1 : std::max<int64_t>(int64_t{size} - offset, 0);
+}
+
 }  // namespace
 
 // Two passes over the file, so the host's buffer is written only once every scanline is known
@@ -78,7 +86,19 @@ int Hdr::Decode(double upper, double ex, uint32_t* out) {
         if (width < 0 || height < 0 || pixels * 4 > INT32_MAX) return -2;
         if (pixels * 16 > int64_t{PTRDIFF_MAX} || int64_t{width} * 8 + 4 > int64_t{PTRDIFF_MAX})
             return -2;
-        ScanlineReader reader(file, size_t(width) * 8 + 4);  // the most a scanline can occupy
+        // A scanline with pixels takes at least 4 bytes (an adaptive header or a flat pixel):
+        // a file too short for the rows its header claims fails before anything is allocated,
+        // so a few bytes never cost the memory or time of the image they claim.
+        const int64_t remaining = BytesFrom(file, data_offset);
+        if (width > 0 && remaining >= 0 && remaining < int64_t{4} * height) return -2;
+        if (height == 0) {
+            std::fseek(file, data_offset, SEEK_SET);
+            return 0;
+        }
+        // The most a scanline can occupy; no read can give more than the file holds.
+        int64_t window = int64_t{width} * 8 + 4;
+        if (remaining >= 0) window = std::min(window, remaining);
+        ScanlineReader reader(file, size_t(window));
         std::vector<uint8_t> row(size_t(width) * 4);
         float factors[256];
         for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
@@ -88,8 +108,12 @@ int Hdr::Decode(double upper, double ex, uint32_t* out) {
         int64_t position = data_offset;
         reader.Rewind(data_offset);
         for (int32_t r = 0; r < height; ++r) {
+            const int64_t start = position;
             if (!NextScanline(reader, width, row.data(), position)) return -2;
             maximum = std::max(maximum, SurveyRow(row.data(), width, factors, seen));
+            // A scanline of no bytes (a flat one of width 0) leaves every later one the same
+            // bytes, which decode alike and write nothing.
+            if (position == start) break;
         }
 
         std::vector<uint8_t> table(256 * 256);
@@ -99,8 +123,10 @@ int Hdr::Decode(double upper, double ex, uint32_t* out) {
         reader.Rewind(data_offset);
         for (int32_t r = 0; r < height; ++r) {
             // The same bytes again; only a file changed in between could fail here.
+            const int64_t start = position;
             if (!NextScanline(reader, width, row.data(), position)) return -2;
             ToneMapRow(row.data(), width, table.data(), out + (int64_t{height} - 1 - r) * width);
+            if (position == start) break;
         }
         std::fseek(file, static_cast<long>(position), SEEK_SET);  // just past the last scanline
         return width * height * 4;

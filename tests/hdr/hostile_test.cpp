@@ -1,0 +1,93 @@
+// Files whose header claims far more than their bytes hold: the decoder must decide from the
+// file's size, before allocating, and never loop for rows that cannot be there. A counting
+// operator new shows the largest allocation a decode makes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "hdr/hdr.h"
+#include "tools/rgbe_writer.h"
+
+namespace {
+std::atomic<size_t> g_largest{0};
+}  // namespace
+
+void* operator new(size_t n) {
+    size_t seen = g_largest.load();
+    while (n > seen && !g_largest.compare_exchange_weak(seen, n)) {
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // this operator new is malloc
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+constexpr uint32_t kGuard = 0xDEADBEEF;
+constexpr size_t kMiB = 1 << 20;
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
+    const std::string empty_row = Bytes({2, 2, 0, 0});  // an adaptive scanline of length 0
+    struct Case {
+        const char* name;
+        std::string file;
+        int result;
+        size_t largest;  // the most one allocation of the decode may take
+        size_t frame_words;  // the buffer handed over: the frame, or guard words alone
+    } cases[] = {
+        {"rows-claimed-beyond-the-bytes: 536870911 pixels, 3 bytes",
+         rgbe::Header(536870911, 1) + Bytes({2, 2, 0}), -2, kMiB, 16},
+        {"rows-claimed-beyond-the-bytes: 400 rows, 3 present",
+         rgbe::Header(100000, 400) + Repeat(empty_row, 3), -2, kMiB, 16},
+        {"no rows under a huge width", rgbe::Header(536870911, 0), 0, kMiB, 16},
+        {"width 0: rows of no bytes end the reading", rgbe::Header(0, 2147483647), 0, kMiB, 16},
+        {"width 0: a marked scanline of length 1 still fails",
+         rgbe::Header(0, 1000000000) + empty_row + Bytes({2, 2, 0, 1, 1, 0}), -2, kMiB, 16},
+        {"4 bytes a row is enough: short scanlines are black",
+         rgbe::Header(1000000, 3) + Repeat(empty_row, 3), 12000000, 5 * kMiB, 3000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ::testing::TempDir() + "hdr_hostile.hdr";
+        ASSERT_TRUE(rgbe::WriteFile(path, c.file));
+        testing::internal::CaptureStdout();
+        Hdr hdr;
+        hdr.Open(path.c_str());
+        testing::internal::GetCapturedStdout();
+        std::vector<uint32_t> buffer(c.frame_words + 1, kGuard);
+        g_largest = 0;
+        const int result = hdr.Decode(0.0, 0.4545, buffer.data());
+        EXPECT_LE(g_largest.load(), c.largest);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(buffer.back(), kGuard) << "wrote past the frame";
+        buffer.pop_back();
+        const uint32_t expected = c.result > 0 ? 0xFF000000 : kGuard;
+        EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(),
+                                [&](uint32_t w) { return w == expected; }));
+    }
+}
+
+}  // namespace
