@@ -14,3 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Programs link the runtime statically, so they need no mingw DLL beside them (nor does a user).
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# The tone mapping's output depends on rounding each step to float or double exactly; the x87
+# unit keeps extended precision between steps, so do the arithmetic in SSE registers as the
+# x86_64 build does.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
