@@ -31,8 +31,9 @@ int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width,
                 m += code;
             }
         }
-        // A short scanline leaves the rest of its row black (exponent byte 0 included).
-        std::memset(component + length, 0, size_t(width - length));
+        // A short scanline leaves the rest of its row black (exponent byte 0 included). At
+        // width 0 the row may be null, which memset may not take even for no bytes.
+        if (length < width) std::memset(component + length, 0, size_t(width - length));
     }
     return static_cast<int64_t>(k);
 }

@@ -64,6 +64,8 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
          rgbe::Header(100000, 400) + Repeat(empty_row, 3), -2, kMiB, 16},
         {"no rows under a huge width", rgbe::Header(536870911, 0), 0, kMiB, 16},
         {"width 0: rows of no bytes end the reading", rgbe::Header(0, 2147483647), 0, kMiB, 16},
+        {"width 0: an adaptive scanline of length 0", rgbe::Header(0, 1) + empty_row, 0, kMiB,
+         16},
         {"width 0: a marked scanline of length 1 still fails",
          rgbe::Header(0, 1000000000) + empty_row + Bytes({2, 2, 0, 1, 1, 0}), -2, kMiB, 16},
         {"4 bytes a row is enough: short scanlines are black",
