@@ -83,7 +83,8 @@ int Hdr::Decode(double upper, double ex, uint32_t* out) {
         // The byte count must fit the int result. Sizes the float-plane decoder could not
         // address (16 bytes a pixel) stay refused, so the result never depends on the decoder.
         const int64_t pixels = int64_t{width} * height;
-        if (width < 0 || height < 0 || pixels * 4 > INT32_MAX) return -2;
+        // Compared by division: two dimensions near 2^31 make pixels * 4 overflow 64 bits.
+        if (width < 0 || height < 0 || pixels > INT32_MAX / 4) return -2;
         if (pixels * 16 > int64_t{PTRDIFF_MAX} || int64_t{width} * 8 + 4 > int64_t{PTRDIFF_MAX})
             return -2;
         // A scanline with pixels takes at least 4 bytes (an adaptive header or a flat pixel):

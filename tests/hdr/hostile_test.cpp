@@ -62,6 +62,8 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
          rgbe::Header(536870911, 1) + Bytes({2, 2, 0}), -2, kMiB, 16},
         {"rows-claimed-beyond-the-bytes: 400 rows, 3 present",
          rgbe::Header(100000, 400) + Repeat(empty_row, 3), -2, kMiB, 16},
+        {"dimensions near 2^31: the byte count overflows no product",
+         rgbe::Header(2146384748, 2147483647) + empty_row, -2, kMiB, 16},
         {"no rows under a huge width", rgbe::Header(536870911, 0), 0, kMiB, 16},
         {"width 0: rows of no bytes end the reading", rgbe::Header(0, 2147483647), 0, kMiB, 16},
         {"width 0: an adaptive scanline of length 0", rgbe::Header(0, 1) + empty_row, 0, kMiB,
