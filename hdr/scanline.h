@@ -25,6 +25,7 @@ int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, uin
 // 2^(e - 128) for an exponent byte e: exact in float (2^-128 is a subnormal).
 float ExponentFactor(int e);
 
-// Marks the exponent bytes of a decoded row in seen and returns the row's largest R, G or B
-// value (mantissa times its factor, as float; +inf where that overflows).
+// Returns a decoded row's largest R, G or B value (mantissa times its factor, as float; +inf
+// where that overflows) and marks in seen the exponent byte of every pixel with a mantissa
+// above 0, perhaps with a few others between them (which only cost tone table rows).
 float SurveyRow(const uint8_t* row, int32_t width, const float* factors, bool* seen);

@@ -21,7 +21,10 @@ uint8_t ChannelByte(float value, float scale, float exponent) {
 
 void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
                     uint8_t* table) {
+    // Mantissa 0 is 0 under every exponent byte: rows unmarked still get their first entry.
+    const uint8_t zero = ChannelByte(0.0f, scale, exponent);
     for (int e = 0; e < 256; ++e) {
+        table[e * 256] = zero;
         if (!seen[e]) continue;
         uint8_t* row = table + e * 256;
         for (int m = 0; m < 256; ++m) {

@@ -17,8 +17,9 @@ inline uint32_t PackBgra(uint8_t red, uint8_t green, uint8_t blue) {
     return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
 }
 
-// Entries of a table of 256 x 256 bytes: table[e * 256 + m] = ChannelByte of mantissa m times
-// factors[e], for each exponent byte e marked in seen. Rows of unmarked bytes are left as they are.
+// Fills a table of 256 x 256 bytes: table[e * 256 + m] = ChannelByte of mantissa m times
+// factors[e], for each exponent byte e marked in seen, and the entry of mantissa 0 in every row
+// (0 under any exponent byte). Other entries are left as they are.
 void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
                     uint8_t* table);
 

@@ -48,7 +48,7 @@ int Fast(Hdr& hdr, double upper, double ex, uint32_t* out) { return hdr.Decode(u
 
 void ExpectSameAsReference(const std::string& name, const std::string& bytes,
                            const std::vector<Setting>& settings) {
-    const std::string path = WriteFixture("diff_" + name + ".hdr", bytes);
+    const std::string path = WriteFixture("diff.hdr", bytes);
     for (Setting s : settings) {
         SCOPED_TRACE(name + " upper " + std::to_string(s.upper) + " ex " + std::to_string(s.ex));
         const DecodeResult reference = DecodeWith(ReferenceDecode, path, s);
@@ -59,33 +59,69 @@ void ExpectSameAsReference(const std::string& name, const std::string& bytes,
 }
 
 // Row e holds every mantissa in each channel with exponent byte e, for e up to last_e, so the
-// image maximum is 255 * 2^(last_e - 128) (+inf for 255).
-std::string AllPairs(int last_e) {
+// image maximum is 255 * 2^(last_e - 128) (+inf for 255). Mixed pixels keep a largest mantissa
+// of 128 or more, as writers do; grey ones (r = g = b) do not, and take the other maximum path.
+std::string AllPairs(int last_e, bool grey) {
     std::vector<Pixel> px;
     for (int e = 0; e <= last_e; ++e)
         for (int m = 0; m < 256; ++m)
-            px.push_back({uint8_t(m), uint8_t(255 - m), uint8_t(m * 7), uint8_t(e)});
+            px.push_back(grey ? Pixel{uint8_t(m), uint8_t(m), uint8_t(m), uint8_t(e)}
+                              : Pixel{uint8_t(m), uint8_t(255 - m), uint8_t(m * 7), uint8_t(e)});
     return rgbe::Image(256, last_e + 1, px);
 }
 
 TEST(Differential, EveryExponentAndMantissaUnderEverySetting) {
     for (int last_e : {255, 254, 200, 128, 10, 0}) {
-        ExpectSameAsReference("pairs_" + std::to_string(last_e), AllPairs(last_e), AllSettings());
+        for (bool grey : {false, true}) {
+            ExpectSameAsReference("pairs_" + std::to_string(last_e) + (grey ? "_grey" : ""),
+                                  AllPairs(last_e, grey), AllSettings());
+        }
     }
 }
 
+TEST(Differential, TheMaximumWhereverItLies) {
+    const struct {
+        const char* name;
+        std::vector<Pixel> row;
+    } cases[] = {
+        {"a lower exponent byte with a larger value", {{1, 1, 1, 130}, {255, 0, 0, 129}}},
+        {"black under a large exponent byte", {{0, 0, 0, 200}, {200, 1, 1, 129}, {0, 0, 0, 0}}},
+        {"exponent bytes far apart", {{128, 0, 0, 100}, {255, 0, 0, 140}, {0, 9, 200, 120}}},
+        {"black only", {{0, 0, 0, 255}, {0, 0, 0, 7}}},
+        {"infinite and subnormal", {{2, 0, 0, 255}, {1, 0, 0, 0}, {0, 0, 1, 128}}},
+        {"subnormal only", {{1, 0, 0, 0}, {0, 3, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        ExpectSameAsReference(c.name, rgbe::Image(int(c.row.size()), 1, c.row), AllSettings());
+    }
+}
+
+// How random content is drawn: exponent bytes 128 to 128 + band - 1; normalised pixels keep a
+// largest mantissa of 128 or more (as writers do), others may not. Both decide how the maximum
+// is found. Black pixels come with exponent byte 0 or an ordinary one.
+struct Style {
+    int band;
+    bool normalised;
+};
+
 // Random content the way scenes have it: runs of equal bytes, smooth steps, noise, black.
-std::vector<Pixel> RandomPixels(std::mt19937& rng, int count) {
+std::vector<Pixel> RandomPixels(std::mt19937& rng, int count, Style style) {
     std::vector<Pixel> px;
     std::uniform_int_distribution<int> byte(0, 255), kind(0, 3), length(1, 40);
+    auto draw = [&](uint8_t e) {
+        Pixel p{uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), e};
+        if (style.normalised) p.r |= 128;
+        const int shift = style.normalised ? 0 : byte(rng) % 8;  // small mantissas, big exponents
+        p = {uint8_t(p.r >> shift), uint8_t(p.g >> shift), uint8_t(p.b >> shift), p.e};
+        return p;
+    };
     while (int(px.size()) < count) {
         const int k = kind(rng), n = length(rng);
-        Pixel p{uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)),
-                uint8_t(120 + byte(rng) % 20)};
+        Pixel p = draw(uint8_t(128 + byte(rng) % style.band));
+        if (k == 3) p = {0, 0, 0, uint8_t(byte(rng) % 2 ? 0 : p.e)};
         for (int i = 0; i < n && int(px.size()) < count; ++i) {
-            if (k == 1) p.r = uint8_t(p.r + 1);
-            if (k == 2) p = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)), p.e};
-            if (k == 3) p = {0, 0, 0, 0};
+            if (k == 1) p.g = uint8_t(p.g + 1);
+            if (k == 2) p = draw(p.e);
             px.push_back(p);
         }
     }
@@ -108,9 +144,10 @@ std::string FlatWithOldRuns(const std::vector<Pixel>& row) {
 
 enum class Form { kAdaptive, kFlat, kOldRuns, kShort };
 
-std::string RandomImage(std::mt19937& rng, int width, int height, Form form) {
+std::string RandomImage(std::mt19937& rng, int width, int height, Form form,
+                        Style style = {20, false}) {
     std::string out = rgbe::Header(width, height);
-    const std::vector<Pixel> px = RandomPixels(rng, width * height);
+    const std::vector<Pixel> px = RandomPixels(rng, width * height, style);
     for (int y = 0; y < height; ++y) {
         std::vector<Pixel> row(px.begin() + size_t(y) * width, px.begin() + size_t(y + 1) * width);
         if (form == Form::kFlat) out += rgbe::FlatScanline(row);
@@ -134,8 +171,11 @@ TEST(Differential, RandomImagesInEveryScanlineForm) {
     int n = 0;
     for (auto size : sizes) {
         for (Form form : {Form::kAdaptive, Form::kFlat, Form::kOldRuns, Form::kShort}) {
-            ExpectSameAsReference("random_" + std::to_string(n++),
-                                  RandomImage(rng, size.width, size.height, form), kFewSettings);
+            for (Style style : {Style{4, true}, Style{4, false}, Style{40, true}}) {
+                ExpectSameAsReference("random_" + std::to_string(n++),
+                                      RandomImage(rng, size.width, size.height, form, style),
+                                      kFewSettings);
+            }
         }
     }
 }
