@@ -4,15 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hdr/hdr.h"
 #include "tools/rgbe_writer.h"
 
+// ctest runs each test as its own process, in parallel: each process writes into a folder of
+// its own, removed when the process ends.
 inline std::string ScratchPath(const std::string& name) {
-    return ::testing::TempDir() + "hdr_" + name;
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+#ifdef _WIN32
+            const int pid = _getpid();
+#else
+            const int pid = getpid();
+#endif
+            path = std::filesystem::path(::testing::TempDir()) / ("hdr_" + std::to_string(pid));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return (folder.path / name).string();
 }
 
 inline std::string WriteFixture(const std::string& name, const std::string& bytes) {
