@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/hdr.h"
-#include "tools/rgbe_writer.h"
+#include "hdr_fixture.h"
 
 namespace {
 std::atomic<size_t> g_largest{0};
@@ -34,7 +33,6 @@ void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
-constexpr uint32_t kGuard = 0xDEADBEEF;
 constexpr size_t kMiB = 1 << 20;
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -75,7 +73,7 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = ::testing::TempDir() + "hdr_hostile.hdr";
+        const std::string path = ScratchPath("hostile.hdr");
         ASSERT_TRUE(rgbe::WriteFile(path, c.file));
         testing::internal::CaptureStdout();
         Hdr hdr;
