@@ -1,0 +1,235 @@
+// Times one frame request on generated 1920x1080 and 3840x2160 images (page cache warm, the
+// host's buffer allocated once) against the floor, stb_image and the float-plane reference,
+// measures the peak working memory of each, and ends with a table of ratios on stderr.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hdr/hdr.h"
+#include "reference_decode.h"
+#include "tools/rgbe_writer.h"
+
+// Counting malloc: every allocation of the process (operator new, stdio, stb) goes through
+// here, so a frame's peak working memory can be read off without touching the code measured.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+bool tracking = false;
+int64_t current_bytes = 0, peak_bytes = 0;
+
+void Count(void* p, int sign) {
+    if (!tracking || !p) return;
+    current_bytes += sign * int64_t(malloc_usable_size(p));
+    peak_bytes = std::max(peak_bytes, current_bytes);
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+    void* p = __libc_malloc(n);
+    Count(p, 1);
+    return p;
+}
+void* calloc(size_t n, size_t size) {
+    void* p = __libc_calloc(n, size);
+    Count(p, 1);
+    return p;
+}
+void* realloc(void* old, size_t n) {
+    Count(old, -1);
+    void* p = __libc_realloc(old, n);
+    Count(p ? p : old, 1);
+    return p;
+}
+void free(void* p) {
+    Count(p, -1);
+    __libc_free(p);
+}
+}
+
+namespace {
+
+struct Image {
+    std::string name, path;
+    int width, height;
+    int64_t pixels() const { return int64_t{width} * height; }
+};
+
+// A small hash for repeatable noise without keeping any state.
+float Noise(int x, int y) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float(h >> 8) / float(1u << 24) - 0.5f;
+}
+
+// Smooth sky and ground gradients with sensor-like noise, a few small suns far brighter than
+// the rest, written with the adaptive run-length form.
+std::string Scene(int width, int height) {
+    std::vector<rgbe::Pixel> px;
+    px.reserve(size_t(width) * height);
+    const float suns[][2] = {{0.2f, 0.25f}, {0.65f, 0.15f}, {0.85f, 0.6f}};
+    const float sun_r = height * 0.01f;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float t = float(y) / height, s = float(x) / width;
+            float r = 2.0f + 30.0f * t + 4.0f * s, g = 5.0f + 20.0f * t, b = 40.0f - 25.0f * t;
+            if (t > 0.7f) r = g = b = 1.5f + 0.5f * std::sin(x * 0.02f);
+            const float n = 1.0f + 0.08f * Noise(x, y);
+            r *= n, g *= n, b *= n;
+            for (auto& sun : suns) {
+                const float dx = x - sun[0] * width, dy = y - sun[1] * height;
+                if (dx * dx + dy * dy < sun_r * sun_r) r = g = b = 60000.0f;
+            }
+            px.push_back(rgbe::FromFloat(r, g, b));
+        }
+    }
+    return rgbe::Image(width, height, px);
+}
+
+std::vector<Image> MakeImages() {
+    std::vector<Image> images;
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        const std::string name = std::to_string(w) + "x" + std::to_string(h);
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("decode_bench_" + name + ".hdr")).string();
+        if (!rgbe::WriteFile(path, Scene(w, h))) std::abort();
+        images.push_back({name, path, w, h});
+    }
+    return images;
+}
+
+int FastFrame(const Image& image, double upper, uint32_t* out) {
+    Hdr hdr;
+    hdr.Open(image.path.c_str());
+    return hdr.Decode(upper, 0.4545, out);
+}
+
+int ReferenceFrame(const Image& image, uint32_t* out) {
+    Hdr hdr;
+    hdr.Open(image.path.c_str());
+    return ReferenceDecode(hdr, 0.0, 0.4545, out);
+}
+
+// The least any decoder must do: read the whole file into memory and write every word.
+int FloorFrame(const Image& image, std::vector<uint8_t>& bytes, uint32_t* out) {
+    std::FILE* f = std::fopen(image.path.c_str(), "rb");
+    const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::fill(out, out + image.pixels(), 0xFF000000u | bytes[n / 2]);
+    return int(n);
+}
+
+int StbFrame(const Image& image) {
+    int w, h, channels;
+    float* data = stbi_loadf(image.path.c_str(), &w, &h, &channels, 3);
+    stbi_image_free(data);
+    return data ? w : 0;
+}
+
+// Registers one measurement: a tracked, untimed frame gives the peak working memory in bytes
+// per pixel (the host's buffer is allocated before it, so it is not counted); then timing.
+void Register(const std::string& name, const Image& image, std::function<int()> frame) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        current_bytes = peak_bytes = 0;
+        tracking = true;
+        benchmark::DoNotOptimize(frame());
+        tracking = false;
+        for (auto _ : state) benchmark::DoNotOptimize(frame());
+        state.counters["peak_B/px"] = double(peak_bytes) / double(image.pixels());
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// The console output, and each measurement's best time (other work on the machine only ever
+// slows a repetition) and its memory kept for the closing table.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            const double ms = run.GetAdjustedRealTime() *
+                              benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.rfind("/real_time"));
+            auto [it, added] = results.emplace(name, std::pair{ms, 0.0});
+            it->second.first = std::min(it->second.first, ms);
+            it->second.second = run.counters.at("peak_B/px").value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::pair<double, double>> results;
+};
+
+void PrintTable(const TableReporter& reporter, const std::vector<Image>& images) {
+    const char* rows[][2] = {{"frame, upper 0", "frame/upper0"},
+                             {"frame, upper 1000", "frame/upper1000"},
+                             {"floor: read file + write frame", "floor"},
+                             {"stb_image stbi_loadf", "stbi_loadf"},
+                             {"reference (float planes, pow)", "reference"}};
+    std::fprintf(stderr, "\n| image | measurement | ms | x floor | x stbi_loadf | peak B/px |\n");
+    std::fprintf(stderr, "|---|---|---:|---:|---:|---:|\n");
+    for (const Image& image : images) {
+        auto result = [&](const char* key) {
+            auto it = reporter.results.find(std::string(key) + "/" + image.name);
+            return it == reporter.results.end() ? std::pair<double, double>{NAN, NAN} : it->second;
+        };
+        const double floor_ms = result("floor").first, stb_ms = result("stbi_loadf").first;
+        for (auto& row : rows) {
+            const auto [ms, peak] = result(row[1]);
+            std::fprintf(stderr, "| %s | %s | %.2f | %.2f | %.3f | %.3f |\n", image.name.c_str(),
+                         row[0], ms, ms / floor_ms, ms / stb_ms, peak);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const std::vector<Image> images = MakeImages();
+    std::vector<std::vector<uint32_t>> buffers;  // the host's buffers, allocated once
+    std::vector<std::vector<uint8_t>> file_bytes;
+    for (const Image& image : images) {
+        buffers.emplace_back(size_t(image.pixels()));
+        file_bytes.emplace_back(std::filesystem::file_size(image.path));
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        const Image& image = images[i];
+        uint32_t* out = buffers[i].data();
+        std::vector<uint8_t>* bytes = &file_bytes[i];
+        Register("frame/upper0/" + image.name, image, [=] { return FastFrame(image, 0.0, out); });
+        Register("frame/upper1000/" + image.name, image,
+                 [=] { return FastFrame(image, 1000.0, out); });
+        Register("floor/" + image.name, image, [=] { return FloorFrame(image, *bytes, out); });
+        Register("stbi_loadf/" + image.name, image, [=] { return StbFrame(image); });
+        Register("reference/" + image.name, image, [=] { return ReferenceFrame(image, out); });
+    }
+    // The header reader writes a line per header line to stdout; the reports go to stderr.
+    TableReporter reporter;
+    reporter.SetOutputStream(&std::cerr);
+    reporter.SetErrorStream(&std::cerr);
+    if (!std::freopen("/dev/null", "w", stdout)) return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable(reporter, images);
+    for (const Image& image : images) std::filesystem::remove(image.path);
+    benchmark::Shutdown();
+    return 0;
+}
