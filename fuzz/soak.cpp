@@ -24,6 +24,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Under AddressSanitizer mallinfo2 sees nothing and freed memory waits in quarantine: leaks are
+// LeakSanitizer's to report at exit, and only open files are compared here.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Usage {
     size_t heap;  // bytes malloc has handed out and not had back
     size_t resident;
@@ -163,7 +177,8 @@ int main(int argc, char** argv) {
     fs::current_path("/");
     fs::remove_all(folder);
     // Heap and descriptors must come back exactly; resident pages may move by a little.
-    const bool grew = heap_growth > 0 || now.files != base.files || resident_growth > (1 << 20);
+    const bool grew = now.files != base.files ||
+                      (!kSanitized && (heap_growth > 0 || resident_growth > (1 << 20)));
     std::fprintf(report, "%s\n", grew ? "GROWTH" : "no growth");
     return grew ? 1 : 0;
 }
