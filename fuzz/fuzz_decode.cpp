@@ -5,7 +5,8 @@
 // width * height * 4 with every pixel's alpha 255; a second decode gives the same frame; an
 // exponent of 0 gives only white pixels; a header that claims more scanlines than the bytes
 // after it can hold (each takes at least 4) fails without touching or allocating the frame.
-// The harness itself only decodes frames of up to kMaxPixels (the caller owns a frame that
+// Frames with pixels must also equal, byte for byte, those of the float-plane reference decoder
+// of the tests. The harness itself only decodes frames of up to kMaxPixels (the caller owns a frame that
 // large); beyond that it checks only the refusal just described.
 
 #include <sys/mman.h>
@@ -21,6 +22,7 @@
 
 #include "fuzz/check.h"
 #include "hdr/hdr.h"
+#include "tests/hdr/reference_decode.h"
 
 namespace {
 
@@ -122,6 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(DecodeChecked(hdr, {0.0, 0.4545}, pixels) == first);
     FUZZ_CHECK(DecodeChecked(hdr, {0.0, 0.0}, pixels).result == first.result);
     const ToneParameters extra = kExtra[size % (sizeof kExtra / sizeof kExtra[0])];
-    FUZZ_CHECK(DecodeChecked(hdr, extra, pixels).result == first.result);
+    const Decoded fast = DecodeChecked(hdr, extra, pixels);
+    FUZZ_CHECK(fast.result == first.result);
+    // The reference reads every claimed row, so it runs only where rows take bytes.
+    if (pixels > 0) {
+        std::vector<uint32_t> reference(size_t(pixels), kGuard);
+        const int result = ReferenceDecode(hdr, extra.upper, extra.ex, reference.data());
+        FUZZ_CHECK(result == fast.result);
+        if (result > 0) FUZZ_CHECK(reference == fast.frame);
+    }
     return 0;
 }
