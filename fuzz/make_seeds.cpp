@@ -39,8 +39,14 @@ std::vector<std::pair<std::string, std::string>> DecoderSeeds() {
     const std::string old_run = rgbe::Header(6, 1) +
                                 std::string("\x10\x20\x30\x81\x01\x01\x01\x03\x05\x05\x05\x80"
                                             "\x01\x01\x01\x01", 16);
+    std::string many_lines = "#?RADIANCE\n";
+    for (int i = 0; i < 300; ++i) many_lines += "K" + std::to_string(i) + "=value\n";
+    many_lines += "\n-Y 2 +X 2\n" + Flat(2, 2).substr(rgbe::Header(2, 2).size());
+    const std::vector<Pixel> solid(4000 * 2, rgbe::FromFloat(5, 4, 3));
     return {
         {"adaptive-12x3", small},
+        {"header-300-lines", many_lines},
+        {"wide-runs-4000x2", rgbe::Image(4000, 2, solid)},
         {"adaptive-40x2", Adaptive(40, 2)},
         {"flat-5x2", Flat(5, 2)},
         {"flat-old-run", old_run},
