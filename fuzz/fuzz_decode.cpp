@@ -6,8 +6,8 @@
 // exponent of 0 gives only white pixels; a header that claims more scanlines than the bytes
 // after it can hold (each takes at least 4) fails without touching or allocating the frame.
 // Frames with pixels must also equal, byte for byte, those of the float-plane reference decoder
-// of the tests. The harness itself only decodes frames of up to kMaxPixels (the caller owns a frame that
-// large); beyond that it checks only the refusal just described.
+// of the tests. The harness itself only decodes frames of up to kMaxPixels (the caller owns a frame
+// that large); beyond that it checks only the refusal just described.
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -47,7 +47,9 @@ int32_t ReadInt(const uint8_t* p) {
     return int32_t(v);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // What printf's %0<width>d gives for n.
 std::string ZeroPadded(int64_t n, size_t width) {

@@ -36,9 +36,11 @@ std::vector<std::pair<std::string, std::string>> DecoderSeeds() {
     std::string crlf;
     for (char c : rgbe::Header(9, 2)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     crlf += Adaptive(9, 2).substr(rgbe::Header(9, 2).size());
-    const std::string old_run = rgbe::Header(6, 1) +
-                                std::string("\x10\x20\x30\x81\x01\x01\x01\x03\x05\x05\x05\x80"
-                                            "\x01\x01\x01\x01", 16);
+    const std::string old_run =
+        rgbe::Header(6, 1) + std::string(
+                                 "\x10\x20\x30\x81\x01\x01\x01\x03\x05\x05\x05\x80"
+                                 "\x01\x01\x01\x01",
+                                 16);
     std::string many_lines = "#?RADIANCE\n";
     for (int i = 0; i < 300; ++i) many_lines += "K" + std::to_string(i) + "=value\n";
     many_lines += "\n-Y 2 +X 2\n" + Flat(2, 2).substr(rgbe::Header(2, 2).size());
@@ -51,13 +53,14 @@ std::vector<std::pair<std::string, std::string>> DecoderSeeds() {
         {"flat-5x2", Flat(5, 2)},
         {"flat-old-run", old_run},
         {"crlf-header", crlf},
-        {"padded-resolution", "#?RADIANCE\n\n-Y        2 +X        3\n" +
-                                  Flat(3, 2).substr(rgbe::Header(3, 2).size())},
+        {"padded-resolution",
+         "#?RADIANCE\n\n-Y        2 +X        3\n" + Flat(3, 2).substr(rgbe::Header(3, 2).size())},
         {"truncated", small.substr(0, small.size() - 7)},
         {"claims-more-rows", rgbe::Header(12, 400) + small.substr(rgbe::Header(12, 3).size())},
         {"run-past-row-end", rgbe::Header(4, 1) + std::string("\x02\x02\x00\x04\x85\x01", 6)},
         {"short-scanline", rgbe::Header(20, 1) + std::string("\x02\x02\x00\x02\x82\x07\x82\x07"
-                                                             "\x82\x07\x82\x80", 12)},
+                                                             "\x82\x07\x82\x80",
+                                                             12)},
         {"no-resolution", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n+X 4 -Y 4\n"},
         {"header-only", rgbe::Header(1, 1)},
         {"empty", ""},
@@ -99,16 +102,26 @@ std::vector<std::pair<std::string, std::string>> PathSeeds() {
 
 std::vector<std::pair<std::string, std::string>> SettingsSeeds() {
     return {
-        {"default-ex", "0.4545"},     {"fps", "24fps"},          {"word", "abc"},
-        {"exponent", "1.5e1"},        {"comma", "0,5"},          {"big-int", "2147483648"},
-        {"negative", "-5"},           {"huge", "1e300"},         {"hex", "  0x1.8p3"},
-        {"infinity", "-Infinity"},    {"nan", "nan(0x12)"},      {"tiny", "4.9e-324"},
-        {"blanks", "\t\n\v\f\r +7"},  {"many-digits", "0." + std::string(900, '3') + "e-5"},
+        {"default-ex", "0.4545"},
+        {"fps", "24fps"},
+        {"word", "abc"},
+        {"exponent", "1.5e1"},
+        {"comma", "0,5"},
+        {"big-int", "2147483648"},
+        {"negative", "-5"},
+        {"huge", "1e300"},
+        {"hex", "  0x1.8p3"},
+        {"infinity", "-Infinity"},
+        {"nan", "nan(0x12)"},
+        {"tiny", "4.9e-324"},
+        {"blanks", "\t\n\v\f\r +7"},
+        {"many-digits", "0." + std::string(900, '3') + "e-5"},
         {"raw-double", std::string("\x00\x00\x00\x00\x00\x00\xf0\x7f", 8)},
     };
 }
 
-bool WriteAll(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& seeds) {
+bool WriteAll(const fs::path& folder,
+              const std::vector<std::pair<std::string, std::string>>& seeds) {
     fs::create_directories(folder);
     for (const auto& [name, bytes] : seeds)
         if (!rgbe::WriteFile((folder / name).string(), bytes)) return false;

@@ -165,10 +165,9 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(report,
-                 "%ld handles over %zu files in %.1f s: %ld frames read (%ld bytes), %ld refused\n",
-                 soak.handles, cases.size(), seconds, soak.frames_read, soak.bytes,
-                 soak.frames_refused);
+    std::fprintf(
+        report, "%ld handles over %zu files in %.1f s: %ld frames read (%ld bytes), %ld refused\n",
+        soak.handles, cases.size(), seconds, soak.frames_read, soak.bytes, soak.frames_refused);
     const long heap_growth = long(now.heap) - long(base.heap);
     const long resident_growth = long(now.resident) - long(base.resident);
     std::fprintf(report, "growth: heap in use %+ld bytes, resident %+ld bytes, open files %+d\n",

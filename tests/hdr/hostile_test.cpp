@@ -28,8 +28,12 @@ void* operator new(size_t n) {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // this operator new is malloc
 #endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
@@ -53,7 +57,7 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         const char* name;
         std::string file;
         int result;
-        size_t largest;  // the most one allocation of the decode may take
+        size_t largest;      // the most one allocation of the decode may take
         size_t frame_words;  // the buffer handed over: the frame, or guard words alone
     } cases[] = {
         {"rows-claimed-beyond-the-bytes: 536870911 pixels, 3 bytes",
@@ -64,8 +68,7 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
          rgbe::Header(2146384748, 2147483647) + empty_row, -2, kMiB, 16},
         {"no rows under a huge width", rgbe::Header(536870911, 0), 0, kMiB, 16},
         {"width 0: rows of no bytes end the reading", rgbe::Header(0, 2147483647), 0, kMiB, 16},
-        {"width 0: an adaptive scanline of length 0", rgbe::Header(0, 1) + empty_row, 0, kMiB,
-         16},
+        {"width 0: an adaptive scanline of length 0", rgbe::Header(0, 1) + empty_row, 0, kMiB, 16},
         {"width 0: a marked scanline of length 1 still fails",
          rgbe::Header(0, 1000000000) + empty_row + Bytes({2, 2, 0, 1, 1, 0}), -2, kMiB, 16},
         {"4 bytes a row is enough: short scanlines are black",
@@ -87,8 +90,8 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         EXPECT_EQ(buffer.back(), kGuard) << "wrote past the frame";
         buffer.pop_back();
         const uint32_t expected = c.result > 0 ? 0xFF000000 : kGuard;
-        EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(),
-                                [&](uint32_t w) { return w == expected; }));
+        EXPECT_TRUE(
+            std::all_of(buffer.begin(), buffer.end(), [&](uint32_t w) { return w == expected; }));
     }
 }
 
