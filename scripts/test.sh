@@ -8,3 +8,4 @@ cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/windows.sh  # the mingw product and its twin; tests under Wine
 scripts/sanitize.sh
+scripts/fuzz.sh smoke  # each fuzz target about a minute on its corpus

@@ -8,4 +8,5 @@ windows_packages
 windows_build
 xvfb_start  # before the boot: Wine's desktop keeps the display it started with
 wine_boot
-ctest --test-dir "$WIN64_BUILD" --output-on-failure -j "$(nproc)"
+# A test that hangs (a dialog nobody closes) fails after five minutes instead of holding CI.
+ctest --test-dir "$WIN64_BUILD" --output-on-failure --timeout 300 -j "$(nproc)"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,15 +39,21 @@ std::string ItemText(HWND dlg, int id) {
     return text;
 }
 
-// The dialog of this process, once the modal loop has shown it; null if it never shows.
+// A dialog window of this process; with visible_only, once the modal loop has shown it.
+HWND FindDialog(bool visible_only) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId() && (!visible_only || IsWindowVisible(w))) return w;
+    }
+    return nullptr;
+}
+
+// The shown dialog; null if it does not show within 30 s (a loaded machine is slow).
 HWND WaitForDialog() {
-    for (int i = 0; i < 1000; ++i) {
-        HWND w = nullptr;
-        while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid == GetCurrentProcessId() && IsWindowVisible(w)) return w;
-        }
+    for (int i = 0; i < 3000; ++i) {
+        if (HWND w = FindDialog(true)) return w;
         Sleep(10);
     }
     return nullptr;
@@ -63,9 +70,17 @@ struct Session {
 // edits into it and then ends it with action.
 Session RunDialog(const std::vector<std::pair<int, std::string>>& edits, Action action) {
     Session s;
+    std::atomic<bool> returned{false};
     std::thread user([&] {
         HWND dlg = WaitForDialog();
-        if (dlg == nullptr) return;
+        if (dlg == nullptr) {
+            // Never leave the modal loop waiting: cancel whatever dialog exists until it ends.
+            while (!returned) {
+                if (HWND any = FindDialog(false)) PostMessageA(any, WM_COMMAND, IDCANCEL, 0);
+                Sleep(50);
+            }
+            return;
+        }
         s.shown = true;
         s.texts = {ItemText(dlg, IDC_UPPER), ItemText(dlg, IDC_EX), ItemText(dlg, IDC_DUPNUM)};
         GUITHREADINFO gui{};
@@ -96,6 +111,7 @@ Session RunDialog(const std::vector<std::pair<int, std::string>>& edits, Action 
         }
     });
     s.result = Table().config(nullptr, Module());
+    returned = true;
     user.join();
     return s;
 }
