@@ -147,20 +147,24 @@ int StbFrame(const Image& image) {
 // Registers one measurement: a tracked, untimed frame gives the peak working memory in bytes
 // per pixel (the host's buffer is allocated before it, so it is not counted); then timing.
 void Register(const std::string& name, const Image& image, std::function<int()> frame) {
-    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-        current_bytes = peak_bytes = 0;
-        tracking = true;
-        benchmark::DoNotOptimize(frame());
-        tracking = false;
-        for (auto _ : state) benchmark::DoNotOptimize(frame());
-        state.counters["peak_B/px"] = double(peak_bytes) / double(image.pixels());
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [=](benchmark::State& state) {
+                                     current_bytes = peak_bytes = 0;
+                                     tracking = true;
+                                     benchmark::DoNotOptimize(frame());
+                                     tracking = false;
+                                     for (auto _ : state) benchmark::DoNotOptimize(frame());
+                                     state.counters["peak_B/px"] =
+                                         double(peak_bytes) / double(image.pixels());
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 // The console output, and each measurement's best time (other work on the machine only ever
 // slows a repetition) and its memory kept for the closing table.
 class TableReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) continue;

@@ -8,7 +8,7 @@
 // One opened Radiance RGBE (.hdr) file. Always a local object of one host call:
 // open it, read width/height or decode a frame, let it go (the destructor closes the file).
 class Hdr {
-public:
+  public:
     Hdr() = default;
     Hdr(const Hdr&) = delete;
     Hdr& operator=(const Hdr&) = delete;

@@ -7,8 +7,12 @@
 
 namespace {
 
-bool IsSign(char c) { return c == '+' || c == '-'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSign(char c) {
+    return c == '+' || c == '-';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Matches "<sign><axis> +<digits>" at pos; on success returns the end of the digits and
 // their range.

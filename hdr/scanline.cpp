@@ -66,7 +66,9 @@ int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, uin
     return static_cast<int64_t>(k);
 }
 
-float ExponentFactor(int e) { return static_cast<float>(std::ldexp(1.0, e - 128)); }
+float ExponentFactor(int e) {
+    return static_cast<float>(std::ldexp(1.0, e - 128));
+}
 
 float SurveyRow(const uint8_t* row, int32_t width, const float* factors, bool* seen) {
     const uint8_t* r = row;

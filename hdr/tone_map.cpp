@@ -11,7 +11,8 @@ float WhiteScale(float maximum, double upper) {
 uint8_t ChannelByte(float value, float scale, float exponent) {
     const float v = value * scale;
     const float c = 1.0f < v ? 1.0f : v;
-    const float q = static_cast<float>(std::pow(static_cast<double>(c), static_cast<double>(exponent)));
+    const float q =
+        static_cast<float>(std::pow(static_cast<double>(c), static_cast<double>(exponent)));
     const double t = static_cast<double>(q) * 255.0;
     // Converting NaN, infinity or anything from 2^31 up to int is undefined: decide here.
     if (std::isnan(t)) return 0;

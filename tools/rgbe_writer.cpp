@@ -43,7 +43,8 @@ void PackComponent(const std::vector<uint8_t>& v, std::string& out) {
 }  // namespace
 
 std::string AdaptiveScanline(const std::vector<Pixel>& row) {
-    std::string out = {2, 2, static_cast<char>(row.size() >> 8), static_cast<char>(row.size() & 255)};
+    std::string out = {2, 2, static_cast<char>(row.size() >> 8),
+                       static_cast<char>(row.size() & 255)};
     std::vector<uint8_t> component(row.size());
     for (int c = 0; c < 4; ++c) {
         for (size_t x = 0; x < row.size(); ++x) {
@@ -80,7 +81,7 @@ Pixel FromFloat(float r, float g, float b) {
     const float m = std::fmax(r, std::fmax(g, b));
     if (!(m > 0.0f)) return {0, 0, 0, 0};
     int e;
-    std::frexp(m, &e);  // m = f * 2^e with f in [0.5, 1)
+    std::frexp(m, &e);                      // m = f * 2^e with f in [0.5, 1)
     const int exponent_byte = e - 8 + 128;  // the largest mantissa then lies in [128, 256)
     if (exponent_byte < 0) return {0, 0, 0, 0};
     if (exponent_byte > 255) return {255, 255, 255, 255};

@@ -16,8 +16,10 @@ std::string SampleScene(int width, int height, int frame) {
             if (t > 0.7f) r = g = b = 40.0f + 25.0f * std::sin(x * 0.05f);  // ground
             const float dx = x - sun_x, dy = y - sun_y;
             const float d2 = (dx * dx + dy * dy) / (sun_r * sun_r);
-            if (d2 < 1.0f) r = g = b = 1500.0f;
-            else r += 900.0f / (1.0f + 8.0f * d2), g += 600.0f / (1.0f + 8.0f * d2);
+            if (d2 < 1.0f)
+                r = g = b = 1500.0f;
+            else
+                r += 900.0f / (1.0f + 8.0f * d2), g += 600.0f / (1.0f + 8.0f * d2);
             px.push_back(rgbe::FromFloat(r, g, b));
         }
     }

@@ -14,7 +14,9 @@ std::string Bytes(std::initializer_list<int> values) {
     return s;
 }
 
-std::string OnePixel(Pixel p) { return rgbe::Image(1, 1, {p}); }
+std::string OnePixel(Pixel p) {
+    return rgbe::Image(1, 1, {p});
+}
 
 uint32_t Bgra(int blue, int green, int red) {
     return 0xFF000000u | uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
@@ -31,25 +33,49 @@ TEST(Decode, ToneMapsWithTheExactFloatWidths) {
         {"white point 512", OnePixel({128, 64, 32, 129}), 512.0, 0.4545, {Bgra(99, 135, 186)}},
         {"41 * float(1/41) is 0.99999994", OnePixel({41, 0, 0, 128}), 0.0, 1.0, {Bgra(0, 0, 254)}},
         {"the power rounds up to 1", OnePixel({41, 0, 0, 128}), 0.0, 0.4545, {Bgra(0, 0, 255)}},
-        {"above the white point saturates", OnePixel({3, 2, 1, 128}), 2.0, 1.0,
+        {"above the white point saturates",
+         OnePixel({3, 2, 1, 128}),
+         2.0,
+         1.0,
          {Bgra(127, 255, 255)}},
         {"truncation, not rounding", OnePixel({1, 0, 0, 128}), 2.0, 1.0, {Bgra(0, 0, 127)}},
-        {"exponent 0 makes everything white", rgbe::Image(2, 1, {{0, 0, 0, 0}, {9, 9, 9, 130}}),
-         0.0, 0.0, {0xFFFFFFFF, 0xFFFFFFFF}},
+        {"exponent 0 makes everything white",
+         rgbe::Image(2, 1, {{0, 0, 0, 0}, {9, 9, 9, 130}}),
+         0.0,
+         0.0,
+         {0xFFFFFFFF, 0xFFFFFFFF}},
         {"all black", OnePixel({0, 0, 0, 0}), 0.0, 0.4545, {0xFF000000}},
-        {"negative white point uses the maximum", OnePixel({128, 64, 32, 129}), -1.0, 0.4545,
+        {"negative white point uses the maximum",
+         OnePixel({128, 64, 32, 129}),
+         -1.0,
+         0.4545,
          {Bgra(135, 186, 255)}},
-        {"NaN white point uses the maximum", OnePixel({128, 64, 32, 129}), std::nan(""), 0.4545,
+        {"NaN white point uses the maximum",
+         OnePixel({128, 64, 32, 129}),
+         std::nan(""),
+         0.4545,
          {Bgra(135, 186, 255)}},
         // Exponent byte 255: 2 * 2^127 overflows to +inf.
-        {"infinity under a white point", OnePixel({2, 1, 0, 255}), 1.0, 0.4545,
+        {"infinity under a white point",
+         OnePixel({2, 1, 0, 255}),
+         1.0,
+         0.4545,
          {Bgra(0, 255, 255)}},
-        {"infinite maximum: finite channels 0, infinite ones NaN (0)", OnePixel({2, 1, 0, 255}),
-         0.0, 0.4545, {Bgra(0, 0, 0)}},
+        {"infinite maximum: finite channels 0, infinite ones NaN (0)",
+         OnePixel({2, 1, 0, 255}),
+         0.0,
+         0.4545,
+         {Bgra(0, 0, 0)}},
         // Exponent byte 0 is not zero: 1 * 2^-128, whose reciprocal overflows float.
-        {"subnormal maximum: infinite scale", OnePixel({1, 0, 0, 0}), 0.0, 0.4545,
+        {"subnormal maximum: infinite scale",
+         OnePixel({1, 0, 0, 0}),
+         0.0,
+         0.4545,
          {Bgra(0, 0, 255)}},
-        {"negative exponent on a zero channel", OnePixel({128, 0, 0, 129}), 0.0, -1.0,
+        {"negative exponent on a zero channel",
+         OnePixel({128, 0, 0, 129}),
+         0.0,
+         -1.0,
          {Bgra(255, 255, 255)}},
     };
     for (auto& c : cases) {
@@ -150,7 +176,8 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
         const char* name;
         std::string file;
     } cases[] = {
-        {"length above width", rgbe::Header(4, 1) + Bytes({2, 2, 0, 5}) + components(Bytes({133, 1}))},
+        {"length above width",
+         rgbe::Header(4, 1) + Bytes({2, 2, 0, 5}) + components(Bytes({133, 1}))},
         {"run past its component", rgbe::Header(4, 1) + marker + components(Bytes({133, 1}))},
         {"copy past its component",
          rgbe::Header(4, 1) + marker + components(Bytes({5, 1, 1, 1, 1, 1}))},
@@ -161,9 +188,9 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
         {"old run with no earlier pixel", rgbe::Header(2, 1) + Bytes({1, 1, 1, 1, 9, 9, 9, 128})},
         {"old run past width",
          rgbe::Header(3, 1) + Bytes({9, 9, 9, 128, 1, 1, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"shift beyond 32 bits",
-         rgbe::Header(3, 1) + Bytes({9, 9, 9, 128}) + Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0}) +
-             Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1})},
+        {"shift beyond 32 bits", rgbe::Header(3, 1) + Bytes({9, 9, 9, 128}) +
+                                     Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0}) +
+                                     Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1})},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,7 +44,9 @@ DecodeResult DecodeWith(int (*decode)(Hdr&, double, double, uint32_t*), const st
     return r;
 }
 
-int Fast(Hdr& hdr, double upper, double ex, uint32_t* out) { return hdr.Decode(upper, ex, out); }
+int Fast(Hdr& hdr, double upper, double ex, uint32_t* out) {
+    return hdr.Decode(upper, ex, out);
+}
 
 void ExpectSameAsReference(const std::string& name, const std::string& bytes,
                            const std::vector<Setting>& settings) {

@@ -52,13 +52,19 @@ TEST(ReadHeader, EndsAfterTheLineFollowingTheFirstShortLine) {
         std::vector<std::string> lines;
         int32_t width;
     } cases[] = {
-        {"one-character line", "#?RADIANCE\n#\n-Y 2 +X 3\n\n-Y 9 +X 9\n",
-         {"#?RADIANCE", "#", "-Y 2 +X 3"}, 3},
+        {"one-character line",
+         "#?RADIANCE\n#\n-Y 2 +X 3\n\n-Y 9 +X 9\n",
+         {"#?RADIANCE", "#", "-Y 2 +X 3"},
+         3},
         {"short first line", "\n-Y 2 +X 4\n", {"", "-Y 2 +X 4"}, 4},
-        {"nul cuts a line", std::string("#?RAD\0IANCE\n\n-Y 2 +X 5\n", 23),
-         {"#?RAD", "", "-Y 2 +X 5"}, 5},
-        {"line starting with nul", std::string("AB\n\0xyz\n-Y 2 +X 6\n", 18),
-         {"AB", "", "-Y 2 +X 6"}, 6},
+        {"nul cuts a line",
+         std::string("#?RAD\0IANCE\n\n-Y 2 +X 5\n", 23),
+         {"#?RAD", "", "-Y 2 +X 5"},
+         5},
+        {"line starting with nul",
+         std::string("AB\n\0xyz\n-Y 2 +X 6\n", 18),
+         {"AB", "", "-Y 2 +X 6"},
+         6},
         {"no line feed", "#?RADIANCE", {}, 0},
         {"bytes after the last line feed form no line", "#?RADIANCE\nFORMAT", {"#?RADIANCE"}, 0},
     };

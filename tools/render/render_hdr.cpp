@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());
         return 1;
     }
-    std::fprintf(stderr, "%s: %d x %d, %d bytes -> %s\n", in.c_str(), hdr.width, hdr.height,
-                 bytes, out.c_str());
+    std::fprintf(stderr, "%s: %d x %d, %d bytes -> %s\n", in.c_str(), hdr.width, hdr.height, bytes,
+                 out.c_str());
     return 0;
 }
