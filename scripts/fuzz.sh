@@ -17,14 +17,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(decode paths settings)
 
 scripts/setup.sh
-need=()
-have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in clang-14 libclang-rt-14-dev; do have "$pkg" || need+=("$pkg"); done
-if [ ${#need[@]} -gt 0 ]; then
-    echo "installing: ${need[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
+scripts/install_packages.sh clang-14 libclang-rt-14-dev
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORAVOZ_TESTS=OFF -DVORAVOZ_FUZZ=ON \

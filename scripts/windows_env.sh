@@ -9,18 +9,8 @@ export WINEPREFIX=$WIN64_BUILD/wineprefix WINEDEBUG=-all
 
 # Installs the mingw compilers, Wine, Xvfb and fonts when missing, plus any extra packages given.
 windows_packages() {
-    local need=() pkg
-    for pkg in cmake ninja-build googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-        wine64 xvfb xauth fonts-ipafont "$@"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
-            need+=("$pkg")
-    done
-    if [ ${#need[@]} -gt 0 ]; then
-        echo "installing: ${need[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" \
-            >/dev/null
-    fi
+    scripts/install_packages.sh cmake ninja-build googletest g++-mingw-w64-i686-posix \
+        g++-mingw-w64-x86-64-posix wine64 xvfb xauth fonts-ipafont "$@"
 }
 
 # The i686 product (no tests: nothing here can run them) and its x86_64 twin with the tests.
