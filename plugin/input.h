@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/host.h"
+#include "plugin/host_records.h"
 #include "sequence/sequence.h"
 #include "settings/settings.h"
 
@@ -19,7 +19,8 @@ struct InputHandle {
 };
 static_assert(offsetof(InputHandle, bitmap) == 0, "the handle's address is the header's");
 
-// Entries of the host's table. None lets an exception escape.
+// Entries of the host's table. None lets an exception escape. The configuration entry,
+// InputConfig, is the settings dialog's (settings/dialog.h).
 
 // Opens path (at most 4095 chars): reads its size, loads the settings, detects a numbered
 // sequence. Returns a new handle (even for a missing file, then 0 x 0); null for a null or
@@ -37,9 +38,6 @@ int InputInfoGet(InputHandlePtr ih, InputInfo* info) noexcept;
 // written; 0 when buf is null, the file is missing, its size differs from the handle's bitmap,
 // or decoding fails, with buf untouched.
 int InputReadVideo(InputHandlePtr ih, int frame, void* buf) noexcept;
-
-// Runs the settings dialog MYDLG from dll_hinst, owned by hwnd. Returns 1 whatever happens.
-int InputConfig(HWND hwnd, HINSTANCE dll_hinst) noexcept;
 
 // init and exit: nothing to set up or release. Returns 1.
 int InputNoop() noexcept;

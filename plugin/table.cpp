@@ -1,4 +1,5 @@
 #include "plugin/input.h"
+#include "settings/dialog.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The settings dialog MYDLG: shows the stored settings and saves the edited texts on OK, by the
 // same text rules as the settings file.
 
+#include "settings/dialog.h"
+
 #include "platform/win32.h"
-#include "plugin/input.h"
 #include "settings/dialog_ids.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plugin/host.h"
+#include "plugin/host_records.h"
 
 // The plug-in's table as the tests reach it: natively the linked entries, on Windows the
 // module loaded the way the host loads it.

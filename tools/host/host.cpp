@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host.h"
+#include "plugin/host_records.h"
 #include "tools/bmp_writer.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"

@@ -1,4 +1,4 @@
-#include "plugin/input.h"
+#include "settings/dialog.h"
 
 // Native builds have no window system to show the dialog in; the entry still answers as the
 // host expects.
