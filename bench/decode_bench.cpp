@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hdr/hdr.h"
-#include "reference_decode.h"
+#include "tests/hdr/reference_decode.h"
 #include "tools/rgbe_writer.h"
 
 // Counting malloc: every allocation of the process (operator new, stdio, stb) goes through
