@@ -16,6 +16,7 @@
 #include "tools/bmp_writer.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
+#include "version.h"
 
 #ifndef _WIN32
 #include "plugin/input.h"
@@ -30,6 +31,8 @@ const char kUsage[] =
     "         write the built-in sample scene into DIR and play it (frames into DIR/frames)\n"
     "       plugin_host [--module FILE] --config\n"
     "         show the plug-in's settings dialog\n"
+    "       plugin_host --help\n"
+    "         the module's version and this text\n"
     "FILE is the module to load (default: voravoz_orera.aui beside this program); native builds\n"
     "call the linked entries and ignore it.\n";
 
@@ -187,6 +190,10 @@ int main(int argc, char** argv) {
             sample_dir = argv[++i];
         } else if (arg == "--config") {
             config = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::printf("stand-in host for voravoz_orera.aui %s\n", kModuleVersion);
+            std::fputs(kUsage, stdout);
+            return 0;
         } else if (clip.empty() && !arg.empty() && arg[0] != '-') {
             clip = arg;
         } else if (!clip.empty() && IsNumber(arg)) {
