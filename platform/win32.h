@@ -74,7 +74,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
 // ('\\'). Both '\\' and '/' separate folders.
 
 // Removes the last path component and the separator before it, in place; a root ("C:\", "\",
-// "/") keeps its separator. Returns TRUE when something was removed.
+// "/") keeps its separator. Returns TRUE when something was removed. Unlike the real call, '/'
+// also ends a component: this system's own executable path, from GetModuleFileNameA, uses it.
 BOOL PathRemoveFileSpecA(LPSTR path);
 
 // Returns where the file name of path starts: after the last '\\', '/' or ':' that is followed
