@@ -2,8 +2,9 @@
 // input. Input: frame (4 bytes), dupnum (4 bytes), n (1 byte), n bytes of existence answers
 // (one bit per probe, then "missing"), and the path (up to its first NUL).
 //
-// Checked against an oracle built from std::regex (paths short enough for its recursion) and
-// plain string work: the number and pattern found, the pattern rebuilding the path for k = 0,
+// Checked against an oracle built from std::regex (file names short enough for its recursion)
+// and plain string work: the file name, split off as Windows does in code page 932, holds the
+// number; the number and pattern found, the pattern rebuilding the path for k = 0,
 // every probed and every frame path equal to the expected one, no path or pattern longer than
 // 4095 bytes, exactly one conversion in the pattern with every other '%' doubled.
 
@@ -65,6 +66,28 @@ std::string Doubled(const std::string& s) {
     return out;
 }
 
+// Where the file name starts, written from the platform's rule rather than its loop: cut the
+// path into characters (a code page 932 lead byte takes the next byte along unless it is the
+// last), then the name follows the last '\\', '/' or ':' character whose next character exists
+// and is no '\\' or '/'.
+size_t NameStart(const std::string& path) {
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < path.size();) {
+        const unsigned char b = static_cast<unsigned char>(path[i]);
+        const bool lead = (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
+        const size_t n = lead && i + 1 < path.size() ? 2 : 1;
+        chars.push_back(path.substr(i, n));
+        i += n;
+    }
+    size_t start = 0, offset = 0;
+    for (size_t k = 0; k + 1 < chars.size(); ++k) {
+        offset += chars[k].size();
+        const bool cuts = chars[k] == "\\" || chars[k] == "/" || chars[k] == ":";
+        if (cuts && chars[k + 1] != "\\" && chars[k + 1] != "/") start = offset;
+    }
+    return start;
+}
+
 // The numbered form of a path: prefix, digits, suffix, as the product should find it.
 struct Numbered {
     bool numbered = false;
@@ -73,24 +96,27 @@ struct Numbered {
     std::string Path(int64_t n) const { return prefix + ZeroPadded(n, digits.size()) + suffix; }
 };
 
-// The leftmost maximal digit run directly followed by '.', from the product's own finder; for
-// short paths the regular expression itself must agree.
+// The leftmost maximal digit run of the file name directly followed by '.', from the product's
+// own finder; for short names the regular expression itself must agree.
 Numbered Expect(const std::string& path) {
     Numbered e;
+    const size_t name = NameStart(path);
+    FUZZ_CHECK(PathFindFileNameA(path.c_str()) == path.c_str() + name);
     size_t begin = 0, end = 0;
     const bool found = FindSequenceNumber(path.c_str(), begin, end);
-    if (path.size() <= kRegexLimit) {
+    if (path.size() - name <= kRegexLimit) {
         static const std::regex pattern("^(.*?\\D?)(\\d+)(\\..*)$");
+        const std::string file_name = path.substr(name);
         std::smatch m;
-        const bool matched = std::regex_search(path, m, pattern);
+        const bool matched = std::regex_search(file_name, m, pattern);
         FUZZ_CHECK(matched == found);
         if (matched) {
-            FUZZ_CHECK(size_t(m.position(2)) == begin);
-            FUZZ_CHECK(size_t(m.position(2) + m.length(2)) == end);
+            FUZZ_CHECK(name + size_t(m.position(2)) == begin);
+            FUZZ_CHECK(name + size_t(m.position(2) + m.length(2)) == end);
         }
     }
     if (!found) return e;
-    FUZZ_CHECK(begin < end && end < path.size() && path[end] == '.');
+    FUZZ_CHECK(name <= begin && begin < end && end < path.size() && path[end] == '.');
     e.prefix = path.substr(0, begin);
     e.digits = path.substr(begin, end - begin);
     e.suffix = path.substr(end);
@@ -162,9 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(message == name_format);
         CheckPattern(name_format, e.digits.size());
         // Formatted with the number it was found with, the pattern gives the path back.
-        std::vector<char> rebuilt(2 * kPathSize + 64);
-        std::snprintf(rebuilt.data(), rebuilt.size(), name_format, int(first_number));
-        FUZZ_CHECK(rebuilt.data() == path);
+        // Leading zeros make a path of any length from a short pattern: size the buffer by it.
+        std::vector<char> rebuilt(path.size() + 2);
+        const int n = std::snprintf(rebuilt.data(), rebuilt.size(), name_format, int(first_number));
+        FUZZ_CHECK(size_t(n) == path.size() && rebuilt.data() == path);
         // Each probe is the next number's path. The run is the answers before the first
         // "missing"; it also ends before a path that would not fit or a number past the range.
         int32_t yes = 0;

@@ -97,6 +97,13 @@ std::vector<std::pair<std::string, std::string>> PathSeeds() {
         {"line-breaks", PathSeed(0, 1, three, "a\n12.hdr\r")},
         {"long-path", PathSeed(1, 1, many, std::string(4080, 'a') + "7.hdr")},
         {"long-zeros", PathSeed(1, 1, many, "x" + std::string(4100, '0') + "1.hdr")},
+        {"zeros-past-8256", PathSeed(1, 1, many, "x" + std::string(8300, '0') + "1.hdr")},
+        {"date-folder", PathSeed(0, 1, three, "D:\\shoot\\2024.12.14\\sky.hdr")},
+        {"double-byte-names", PathSeed(0, 1, three,
+                                       "C:\\\x95\x5c"
+                                       "1.2\\v1.2\x95\x5cshot01.hdr")},
+        {"drive-relative", PathSeed(0, 1, three, "C:shot01.hdr")},
+        {"trailing-separator", PathSeed(0, 1, three, "v1.2/shot01.hdr\\")},
     };
 }
 

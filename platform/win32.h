@@ -69,21 +69,31 @@ HGLOBAL GlobalFree(HGLOBAL block);
 // returns the length copied, or size when the name was cut, or 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
 
+// Paths are texts in code page 932, the host's: a byte 0x81-0x9F or 0xE0-0xFC that is not the
+// last one leads a double-byte character, whose second byte is never a separator, even 0x5C
+// ('\\'). Both '\\' and '/' separate folders.
+
 // Removes the last path component and the separator before it, in place; a root ("C:\", "\",
-// "/") keeps its separator. Both '\\' and '/' separate. Returns TRUE when something was removed.
+// "/") keeps its separator. Returns TRUE when something was removed. Unlike the real call, '/'
+// also ends a component: this system's own executable path, from GetModuleFileNameA, uses it.
 BOOL PathRemoveFileSpecA(LPSTR path);
+
+// Returns where the file name of path starts: after the last '\\', '/' or ':' that is followed
+// by something other than a separator or the end, so "C:\dir\" gives "dir\"; path itself when
+// there is none. Null gives null.
+LPSTR PathFindFileNameA(LPCSTR path);
 
 // Profile (INI) file access for one section and key; null section or key is not supported
 // (reads give the default, writes fail). Names compare case-insensitively; values lose
 // surrounding blanks and one pair of matching quotes. A read copies at most size - 1
 // characters and returns the count copied. A write creates the file and section as needed,
 // replaces the key's value and keeps every other line as it was; it returns FALSE when the
-// file cannot be written. In file names '\\' is taken as '/'.
+// file cannot be written. File names are paths as above.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_text, LPSTR out,
                                DWORD size, LPCSTR file_name);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file_name);
 
-// TRUE for any existing file-system object, a folder included. '\\' is taken as '/'.
+// TRUE for any existing file-system object, a folder included.
 BOOL PathFileExistsA(LPCSTR path);
 
 // Appends the text to an in-process log that tests read with StandInTakeDebugOutput.

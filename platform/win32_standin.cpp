@@ -23,11 +23,29 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// Windows paths name folders with '\\'; this file system wants '/'.
+// Code page 932's lead bytes: each starts a character of two bytes.
+bool IsLeadByte(char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// The bytes of the character at p: 0 at the terminator; a lead byte right before the
+// terminator stands alone.
+std::size_t CharLength(const char* p) {
+    if (!*p) return 0;
+    return IsLeadByte(*p) && p[1] ? 2 : 1;
+}
+
+// Windows paths name folders with '\\'; this file system wants '/'. The second byte of a
+// double-byte character stays as it is, whatever its value.
 std::string HostPath(const char* path) {
-    std::string host(path);
-    for (char& c : host)
-        if (c == '\\') c = '/';
+    std::string host;
+    for (std::size_t i = 0, n; (n = CharLength(path + i)) > 0; i += n) {
+        if (path[i] == '\\')
+            host += '/';
+        else
+            host.append(path + i, n);
+    }
     return host;
 }
 
@@ -170,7 +188,7 @@ BOOL PathRemoveFileSpecA(LPSTR path) {
     // A leading separator (or the two of a network name) is a root and stays.
     if (IsSeparator(*p)) cut = ++p;
     if (IsSeparator(*p)) cut = ++p;
-    for (; *p; ++p) {
+    for (; *p; p += CharLength(p)) {
         if (IsSeparator(*p)) {
             cut = p;
         } else if (*p == ':') {
@@ -181,6 +199,13 @@ BOOL PathRemoveFileSpecA(LPSTR path) {
     if (!*cut) return FALSE;
     *cut = '\0';
     return TRUE;
+}
+
+LPSTR PathFindFileNameA(LPCSTR path) {
+    const char* name = path;
+    for (const char* p = path; p && *p; p += CharLength(p))
+        if ((IsSeparator(*p) || *p == ':') && p[1] && !IsSeparator(p[1])) name = p + 1;
+    return const_cast<LPSTR>(name);
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_text, LPSTR out,

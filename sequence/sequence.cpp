@@ -44,26 +44,25 @@ bool FormatNumbered(const char* name_format, int32_t number, char (&out)[kPathSi
     return false;
 }
 
-}  // namespace
-
-bool FindSequenceNumber(const char* path, std::size_t& digits_begin, std::size_t& digits_end) {
-    const std::size_t length = std::strlen(path);
+// The search of FindSequenceNumber over one file name; offsets are into name.
+bool FindNumberInName(const char* name, std::size_t& digits_begin, std::size_t& digits_end) {
+    const std::size_t length = std::strlen(name);
     // The suffix's ".*" must reach the end, so no line break may follow the run.
     std::size_t last_break = std::string::npos;
     // The lazy prefix ".*?" cannot cross a line break; only the one byte of "\D?" may be one.
     std::size_t first_break = length;
     for (std::size_t i = 0; i < length; ++i) {
-        if (!IsLineBreak(path[i])) continue;
+        if (!IsLineBreak(name[i])) continue;
         first_break = std::min(first_break, i);
         last_break = i;
     }
     // A shorter tail of a digit run is followed by a digit, never by '.', and every start of
     // the lazy prefix before the run reaches the run's first digit: only whole runs can match.
     for (std::size_t begin = 0; begin < length && begin <= first_break + 1; ++begin) {
-        if (!IsDigit(path[begin]) || (begin > 0 && IsDigit(path[begin - 1]))) continue;
+        if (!IsDigit(name[begin]) || (begin > 0 && IsDigit(name[begin - 1]))) continue;
         std::size_t end = begin;
-        while (IsDigit(path[end])) ++end;
-        if (path[end] == '.' && (last_break == std::string::npos || last_break < end)) {
+        while (IsDigit(name[end])) ++end;
+        if (name[end] == '.' && (last_break == std::string::npos || last_break < end)) {
             digits_begin = begin;
             digits_end = end;
             return true;
@@ -71,6 +70,16 @@ bool FindSequenceNumber(const char* path, std::size_t& digits_begin, std::size_t
         begin = end;
     }
     return false;
+}
+
+}  // namespace
+
+bool FindSequenceNumber(const char* path, std::size_t& digits_begin, std::size_t& digits_end) {
+    const std::size_t folder = std::size_t(PathFindFileNameA(path) - path);
+    if (!FindNumberInName(path + folder, digits_begin, digits_end)) return false;
+    digits_begin += folder;
+    digits_end += folder;
+    return true;
 }
 
 void DetectSequence(const char* path, int32_t& first_number, int32_t& frame_count,

@@ -5,11 +5,13 @@
 
 constexpr int kPathSize = 4096;  // path buffers and the name pattern: 4095 chars and a NUL
 
-// Finds the number of a numbered path as the search "^(.*?\D?)(\d+)(\..*)$" (ECMAScript)
-// would: the leftmost maximal run of '0'-'9' that is directly followed by '.', with no line
-// break before the run's preceding character nor after it. On a match, sets digits_begin and
-// digits_end (prefix [0, begin), digits [begin, end), suffix [end, length)) and returns true.
-// Iterative: any length is safe on a small stack.
+// Finds the number of a numbered path in its file name, the part PathFindFileNameA gives; a
+// folder's name never holds it. The number is what the search "^(.*?\D?)(\d+)(\..*)$"
+// (ECMAScript) finds in the file name alone: the leftmost maximal run of '0'-'9' directly
+// followed by '.', with no line break before the run's preceding character nor after it. On a
+// match, sets digits_begin and digits_end as offsets into the whole path (prefix [0, begin):
+// the folder part and the name's text before the digits; digits [begin, end); suffix
+// [end, length)) and returns true. Iterative: any length is safe on a small stack.
 bool FindSequenceNumber(const char* path, std::size_t& digits_begin, std::size_t& digits_end);
 
 // Recognises a numbered path (see FindSequenceNumber) and counts the consecutive existing

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "platform/win32.h"
 #include "sequence/sequence.h"
 
@@ -15,8 +19,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Makes a folder from a path in the system's code page; fs::path would read the bytes of a
+// double-byte name as another text on Windows.
+void MakeFolder(const std::string& path) {
+#ifdef _WIN32
+    CreateDirectoryA(path.c_str(), nullptr);
+#else
+    mkdir(path.c_str(), 0777);
+#endif
+}
+
 // A fresh folder (its name has no digits before a '.') with the files and folders a case
-// names; a name ending in '/' is a folder.
+// names; a name ending in '/' is a folder. Names are bytes in the system's code page.
 class SequenceFolder : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -33,25 +47,29 @@ class SequenceFolder : public ::testing::Test {
         fs::remove_all(root_);
     }
 
+    // Creates every folder on the way, then the file unless the name ends in '/'. A '/' byte
+    // is never part of a double-byte character, so splitting at it is safe.
     void Create(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            const fs::path p = root_ / fs::path(name).make_preferred();
-            if (name.back() == '/') {
-                fs::create_directories(p);
-            } else {
-                fs::create_directories(p.parent_path());
-                std::ofstream(p) << "x";
-            }
+            for (std::size_t slash = name.find('/'); slash != std::string::npos;
+                 slash = name.find('/', slash + 1))
+                MakeFolder(Path(name.substr(0, slash)));
+            if (name.back() != '/') std::ofstream(Path(name)) << "x";
         }
     }
+    // The path of a name inside the folder, '/' written as the system's separator.
     std::string Path(const std::string& name) const {
-        return (root_ / fs::path(name).make_preferred()).string();
+        return Preferred((root_ / "").string() + name);
     }
     // The pattern expected for a name inside the folder, '%' of the folder doubled.
     std::string Pattern(const std::string& name_pattern) const {
         std::string dir;
         for (char c : (root_ / "").string()) dir += c == '%' ? "%%" : std::string(1, c);
-        return dir + fs::path(name_pattern).make_preferred().string();
+        return Preferred(dir + name_pattern);
+    }
+    static std::string Preferred(std::string path) {
+        std::replace(path.begin(), path.end(), '/', char(fs::path::preferred_separator));
+        return path;
     }
 
     fs::path root_;
@@ -79,12 +97,55 @@ struct DetectCase {
 const DetectCase kDetectCases[] = {
     {"whole-run", Numbered("shot%03d.hdr", 1, 120), "shot001.hdr", 1, 120, "shot%03d.hdr"},
     {"mid-series", Numbered("shot%03d.hdr", 1, 120), "shot050.hdr", 50, 71, "shot%03d.hdr"},
-    {"folder-number",
-     {"clips/ver1.2/shot001.hdr", "clips/ver2.2/shot001.hdr"},
+    // Digits of folders are never the number: versions, dates, program folders, nested.
+    {"version-folder",
+     {"clips/ver1.2/shot001.hdr", "clips/ver1.2/shot002.hdr", "clips/ver2.2/shot001.hdr"},
      "clips/ver1.2/shot001.hdr",
      1,
      2,
-     "clips/ver%01d.2/shot001.hdr"},
+     "clips/ver1.2/shot%03d.hdr"},
+    {"date-folders-hold-stills",
+     {"2024.12.14/sky.hdr", "2025.12.14/sky.hdr"},
+     "2024.12.14/sky.hdr",
+     0,
+     0,
+     ""},
+    {"program-folder",
+     {"Radiance 5.4/out/shot001.hdr", "Radiance 5.4/out/shot002.hdr"},
+     "Radiance 5.4/out/shot001.hdr",
+     1,
+     2,
+     "Radiance 5.4/out/shot%03d.hdr"},
+    {"nested-numbered-folders",
+     {"1.0/2.0/v3.1/frame7.hdr", "1.0/2.0/v3.1/frame8.hdr", "2.0/2.0/v3.1/frame7.hdr"},
+     "1.0/2.0/v3.1/frame7.hdr",
+     7,
+     2,
+     "1.0/2.0/v3.1/frame%01d.hdr"},
+    {"backslash-folders",
+     {"v1.2/shot01.hdr", "v1.2/shot02.hdr"},
+     "v1.2\\shot01.hdr",
+     1,
+     2,
+     "v1.2\\shot%02d.hdr"},
+    // '\x95\x5c' is one character of code page 932; its second byte is no separator.
+    {"double-byte-folder",
+     {"\x95\x5c"
+      "1.2/shot01.hdr",
+      "\x95\x5c"
+      "1.2/shot02.hdr"},
+     "\x95\x5c"
+     "1.2/shot01.hdr",
+     1,
+     2,
+     "\x95\x5c"
+     "1.2/shot%02d.hdr"},
+    {"double-byte-name",
+     {"v1.2\x95\x5cshot01.hdr", "v2.2\x95\x5cshot01.hdr"},
+     "v1.2\x95\x5cshot01.hdr",
+     1,
+     2,
+     "v%01d.2\x95\x5cshot01.hdr"},
     {"run-not-before-point",
      {"shot_001_v2.hdr", "shot_001_v3.hdr"},
      "shot_001_v2.hdr",
@@ -143,6 +204,7 @@ TEST_F(SequenceFolder, DetectsNumberCountAndPattern) {
     for (const DetectCase& c : kDetectCases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(root_);
+        fs::create_directories(root_);
         Create(c.files);
         int32_t first = -1, count = -1;
         char format[kPathSize];

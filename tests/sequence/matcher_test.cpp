@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "platform/win32.h"
 #include "sequence/sequence.h"
 
 namespace {
@@ -21,6 +22,14 @@ Split SplitPath(const std::string& path) {
     return {true, path.substr(0, begin), path.substr(begin, end - begin), path.substr(end)};
 }
 
+void ExpectSplit(const std::string& path, const Split& expected) {
+    const Split got = SplitPath(path);
+    EXPECT_EQ(got.numbered, expected.numbered) << path;
+    EXPECT_EQ(got.prefix, expected.prefix) << path;
+    EXPECT_EQ(got.digits, expected.digits) << path;
+    EXPECT_EQ(got.suffix, expected.suffix) << path;
+}
+
 TEST(FindSequenceNumber, TakesTheFirstRunFollowedByAPoint) {
     struct Case {
         std::string path;
@@ -28,7 +37,7 @@ TEST(FindSequenceNumber, TakesTheFirstRunFollowedByAPoint) {
     };
     const Case cases[] = {
         {"D:\\shots\\shot001.hdr", {true, "D:\\shots\\shot", "001", ".hdr"}},
-        {"clips\\ver1.2\\shot001.hdr", {true, "clips\\ver", "1", ".2\\shot001.hdr"}},
+        {"clips\\ver1.2\\shot001.hdr", {true, "clips\\ver1.2\\shot", "001", ".hdr"}},
         {"shot_001_v2.hdr", {true, "shot_001_v", "2", ".hdr"}},
         {"frame10.5.hdr", {true, "frame", "10", ".5.hdr"}},
         {"img.0001.hdr", {true, "img.", "0001", ".hdr"}},
@@ -41,24 +50,58 @@ TEST(FindSequenceNumber, TakesTheFirstRunFollowedByAPoint) {
         {".1.hdr", {true, ".", "1", ".hdr"}},
         {"", {false, "", "", ""}},
     };
-    for (const Case& c : cases) {
-        const Split got = SplitPath(c.path);
-        EXPECT_EQ(got.numbered, c.expected.numbered) << c.path;
-        EXPECT_EQ(got.prefix, c.expected.prefix) << c.path;
-        EXPECT_EQ(got.digits, c.expected.digits) << c.path;
-        EXPECT_EQ(got.suffix, c.expected.suffix) << c.path;
-    }
+    for (const Case& c : cases) ExpectSplit(c.path, c.expected);
 }
 
-// The matcher must give the groups of the regular expression it replaces on every path,
-// line breaks included (the expression's '.' stops at them, its \D takes them).
+// Folders are named after versions, dates and programs; their digits are never the number.
+// '\x95\x5c' is one double-byte character of code page 932 whose second byte is '\\'.
+TEST(FindSequenceNumber, TakesTheNumberFromTheFileNameOnly) {
+    const std::string dbcs = "\x95\x5c";
+    struct Case {
+        std::string path;
+        Split expected;
+    };
+    const Case cases[] = {
+        {"D:\\renders\\v1.2\\frame0001.hdr", {true, "D:\\renders\\v1.2\\frame", "0001", ".hdr"}},
+        {"D:/renders/v1.2/frame0001.hdr", {true, "D:/renders/v1.2/frame", "0001", ".hdr"}},
+        {"D:\\shoot\\2024.12.14\\sky.hdr", {false, "", "", ""}},
+        {"D:/shoot/2024.12.14/sky.hdr", {false, "", "", ""}},
+        {"C:\\Radiance 5.4\\out\\shot001.hdr",
+         {true, "C:\\Radiance 5.4\\out\\shot", "001", ".hdr"}},
+        {"a\\1.2/3.4\\b5.6/frame7.hdr", {true, "a\\1.2/3.4\\b5.6/frame", "7", ".hdr"}},
+        {"2.0/x/1.1\\y.hdr", {false, "", "", ""}},
+        {"v1.2\\frame10.5.hdr", {true, "v1.2\\frame", "10", ".5.hdr"}},
+        {"v1.2/img.0001.hdr", {true, "v1.2/img.", "0001", ".hdr"}},
+        {"v1.2\\0001.hdr", {true, "v1.2\\", "0001", ".hdr"}},
+        {"v1.2/shot_001_v2.hdr", {true, "v1.2/shot_001_v", "2", ".hdr"}},
+        // ':' ends a drive's part too; a trailing separator stays with the name.
+        {"C:shot01.hdr", {true, "C:shot", "01", ".hdr"}},
+        {"v1.2:shot.hdr", {false, "", "", ""}},
+        {"v1.2\\shot.hdr\\", {false, "", "", ""}},
+        {"v1.2\\shot01.hdr\\", {true, "v1.2\\shot", "01", ".hdr\\"}},
+        {"v1.2\\\\shot01.hdr", {true, "v1.2\\\\shot", "01", ".hdr"}},
+        // A double-byte character ending in 0x5c separates nothing, in a folder or in the name.
+        {dbcs + "1.2\\shot01.hdr", {true, dbcs + "1.2\\shot", "01", ".hdr"}},
+        {"v1.2" + dbcs + "shot01.hdr", {true, "v", "1", ".2" + dbcs + "shot01.hdr"}},
+        {"clips\\v1.2" + dbcs + "01.hdr", {true, "clips\\v", "1", ".2" + dbcs + "01.hdr"}},
+        {"clips\\" + dbcs + "01.hdr", {true, "clips\\" + dbcs, "01", ".hdr"}},
+        {"9.9\\shot" + dbcs, {false, "", "", ""}},
+    };
+    for (const Case& c : cases) ExpectSplit(c.path, c.expected);
+}
+
+// The matcher must give the groups of the regular expression it replaces on every file name,
+// line breaks included (the expression's '.' stops at them, its \D takes them); the folder
+// part joins the prefix.
 void ExpectSameAsRegex(const std::regex& re, const std::string& path) {
+    const std::size_t folder = std::size_t(PathFindFileNameA(path.c_str()) - path.c_str());
+    const std::string name = path.substr(folder);
     std::smatch m;
-    const bool matched = std::regex_search(path, m, re);
+    const bool matched = std::regex_search(name, m, re);
     const Split got = SplitPath(path);
     ASSERT_EQ(got.numbered, matched) << '"' << path << '"';
     if (!matched) return;
-    ASSERT_EQ(got.prefix, m.str(1)) << '"' << path << '"';
+    ASSERT_EQ(got.prefix, path.substr(0, folder) + m.str(1)) << '"' << path << '"';
     ASSERT_EQ(got.digits, m.str(2)) << '"' << path << '"';
     ASSERT_EQ(got.suffix, m.str(3)) << '"' << path << '"';
 }
@@ -79,7 +122,7 @@ TEST(FindSequenceNumber, AgreesWithTheRegularExpression) {
     };
     all(0);
     // And longer ones with more kinds of bytes.
-    const std::string wider = "ab019.\\%_\n\xe3";
+    const std::string wider = "ab019.\\/:%_\n\xe3\x95";
     std::mt19937 random(3);
     for (int i = 0; i < 20000 && !::testing::Test::HasFatalFailure(); ++i) {
         std::string p;

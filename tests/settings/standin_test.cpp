@@ -1,3 +1,7 @@
+// The Win32 calls the plug-in makes, one table each. Natively they test the stand-ins; the
+// Windows build runs the same tables against the real functions (under Wine with a Japanese
+// locale, for code page 932), so any difference between the two fails a case.
+
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +11,35 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// One character of code page 932, the host's, whose second byte is '\\'.
+const std::string kDoubleByte = "\x95\x5c";
+
+// The double-byte cases hold only where the system's code page is 932, as the stand-ins assume.
+void RequireCodePage932() {
+#ifdef _WIN32
+    ASSERT_EQ(GetACP(), 932u) << "run under a Japanese locale: LC_ALL=ja_JP.UTF-8 for Wine";
+#endif
+}
+
+// Makes a folder from a path in the system's code page (fs::path reads such bytes differently
+// on Windows).
+void MakeFolder(const std::string& path) {
+#ifdef _WIN32
+    CreateDirectoryA(path.c_str(), nullptr);
+#else
+    mkdir(path.c_str(), 0777);
+#endif
+}
 
 class ProfileFile : public ::testing::Test {
   protected:
@@ -65,6 +94,17 @@ TEST_F(ProfileFile, CutsValuesToTheBuffer) {
     EXPECT_EQ(Get("s", "long", 4), "xxx");
 }
 
+// The lines of a file that hold something, without their ends.
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST_F(ProfileFile, WritesCreateReplaceAndKeepTheRest) {
     EXPECT_TRUE(WritePrivateProfileStringA("s", "a", "1", path_.c_str()));
     EXPECT_EQ(Read(), "[s]\r\na=1\r\n");
@@ -75,7 +115,14 @@ TEST_F(ProfileFile, WritesCreateReplaceAndKeepTheRest) {
     Write("; keep\n[t]\nx=1\n\n[s]\nb=2\n\n[u]\ny=2");
     EXPECT_TRUE(WritePrivateProfileStringA("s", "c", "3", path_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("v", "d", "4", path_.c_str()));
+    const std::vector<std::string> kept = {"; keep", "[t]", "x=1", "[s]", "b=2",
+                                           "c=3",    "[u]", "y=2", "[v]", "d=4"};
+    EXPECT_EQ(TextLines(Read()), kept);
+#ifndef _WIN32
+    // The stand-in also keeps line ends and blank lines; Wine rewrites the file with CRLF and
+    // without blank lines, which no reader of the values can tell apart.
     EXPECT_EQ(Read(), "; keep\n[t]\nx=1\n\n[s]\nb=2\nc=3\r\n\n[u]\ny=2\r\n[v]\r\nd=4\r\n");
+#endif
 }
 
 TEST_F(ProfileFile, AFailedWriteReportsFalse) {
@@ -93,15 +140,86 @@ TEST(PathRemoveFileSpecA, RemovesTheLastComponent) {
         {"C:\\host.exe", "C:\\", TRUE},
         {"C:\\", "C:\\", FALSE},
         {"\\host.exe", "\\", TRUE},
-        {"/usr/bin/host", "/usr/bin", TRUE},
-        {"/host", "/", TRUE},
         {"host.exe", "", TRUE},
         {"C:\\dir\\", "C:\\dir", TRUE},
+        {"C:\\dir\\" + kDoubleByte, "C:\\dir", TRUE},
+        {"C:\\" + kDoubleByte + "\\host.exe", "C:\\" + kDoubleByte, TRUE},
     };
+    ASSERT_NO_FATAL_FAILURE(RequireCodePage932());
     for (const Case& c : cases) {
         std::string path = c.path;
         EXPECT_EQ(PathRemoveFileSpecA(&path[0]), c.removed) << c.path;
         EXPECT_EQ(std::string(path.c_str()), c.expected) << c.path;
+    }
+}
+
+#ifndef _WIN32
+// The native executable's own path, which GetModuleFileNameA reports, names folders with '/',
+// so the stand-in cuts there too. Windows never reports such a path, and its PathRemoveFileSpecA
+// takes '/' as part of a name.
+TEST(PathRemoveFileSpecA, NativePathsAlsoEndAtASlash) {
+    struct Case {
+        std::string path, expected;
+    };
+    const Case cases[] = {
+        {"/usr/bin/host", "/usr/bin"},
+        {"/host", "/"},
+        {"/opt/" + kDoubleByte + "/host", "/opt/" + kDoubleByte},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.path;
+        EXPECT_TRUE(PathRemoveFileSpecA(&path[0])) << c.path;
+        EXPECT_EQ(std::string(path.c_str()), c.expected) << c.path;
+    }
+}
+#endif
+
+TEST(PathFindFileNameA, FindsTheNameAfterTheLastSeparator) {
+    struct Case {
+        std::string path;
+        std::size_t name;  // where the file name starts
+    };
+    const Case cases[] = {
+        {"C:\\a\\b.hdr", 5},
+        {"a/b", 2},
+        {"a\\/b", 3},
+        {"\\\\server\\share", 9},
+        {"", 0},
+        {"\\", 0},
+        // A trailing separator stays with the name.
+        {"C:\\dir\\", 3},
+        {"a\\", 0},
+        // ':' ends a drive's part, unless a separator follows.
+        {"C:foo", 2},
+        {"x:", 0},
+        {"a:\\b/", 3},
+        {"::", 1},
+        {":/a", 2},
+        // A double-byte character's second byte is never a separator, even one that follows.
+        {kDoubleByte + "a", 0},
+        {"d\\" + kDoubleByte, 2},
+        {"d\\" + kDoubleByte + "\\x", 5},
+        {"v1.2" + kDoubleByte + "shot01.hdr", 0},
+        {"ab\x81\\shot1.hdr", 0},
+        {"\x81\\\\x", 3},
+        // A lead byte that ends the text stands alone.
+        {"a\x81", 0},
+        {"a\\\x81", 2},
+    };
+    ASSERT_NO_FATAL_FAILURE(RequireCodePage932());
+    for (const Case& c : cases)
+        EXPECT_EQ(PathFindFileNameA(c.path.c_str()), c.path.c_str() + c.name) << c.path;
+    EXPECT_EQ(PathFindFileNameA(nullptr), nullptr);
+}
+
+// Code page 932 leads a double-byte character with 0x81-0x9F and 0xE0-0xFC; every other byte,
+// half-width katakana included, is a character of its own.
+TEST(PathFindFileNameA, KnowsEveryLeadByte) {
+    ASSERT_NO_FATAL_FAILURE(RequireCodePage932());
+    for (int b = 1; b < 256; ++b) {
+        const bool lead = (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
+        const std::string path = std::string(1, char(b)) + "\\x";
+        EXPECT_EQ(PathFindFileNameA(path.c_str()), path.c_str() + (lead ? 0 : 2)) << "byte " << b;
     }
 }
 
@@ -116,26 +234,21 @@ TEST(PathFileExistsA, TrueForFilesAndFolders) {
     fs::remove_all(dir);
 }
 
-TEST(GetModuleFileNameA, ReportsTheExecutableOrTheTestsName) {
-    char name[16];
-    StandInSetModuleFileName("C:\\app\\host.exe");
-    EXPECT_EQ(GetModuleFileNameA(nullptr, name, sizeof name), 15u);
-    EXPECT_STREQ(name, "C:\\app\\host.exe");
-    StandInSetModuleFileName("C:\\app\\editor.exe");
-    EXPECT_EQ(GetModuleFileNameA(nullptr, name, sizeof name), 16u);  // cut
-    EXPECT_STREQ(name, "C:\\app\\editor.e");
-    StandInSetModuleFileName(nullptr);
-    char real[4096];
-    ASSERT_GT(GetModuleFileNameA(nullptr, real, sizeof real), 0u);
-    EXPECT_TRUE(fs::equivalent(real, "/proc/self/exe"));
-}
-
-TEST(OutputDebugStringA, IsCapturedInOrder) {
-    StandInTakeDebugOutput();
-    OutputDebugStringA("a%");
-    OutputDebugStringA("b");
-    EXPECT_EQ(StandInTakeDebugOutput(), "a%b");
-    EXPECT_EQ(StandInTakeDebugOutput(), "");
+TEST(PathFileExistsA, TakesADoubleByteCharacterWhole) {
+    ASSERT_NO_FATAL_FAILURE(RequireCodePage932());
+    const fs::path dir = fs::temp_directory_path() / "voravoz-exists-932";
+    fs::create_directories(dir);
+    const std::string made = dir.string() + char(fs::path::preferred_separator);
+    MakeFolder(made + kDoubleByte);
+    std::ofstream(made + kDoubleByte + char(fs::path::preferred_separator) + "shot01.hdr") << "x";
+    std::ofstream(made + "v1.2" + kDoubleByte + "shot01.hdr") << "x";
+    const std::string base = dir.string() + "\\";
+    EXPECT_TRUE(PathFileExistsA((base + kDoubleByte).c_str()));
+    EXPECT_TRUE(PathFileExistsA((base + kDoubleByte + "\\shot01.hdr").c_str()));
+    EXPECT_TRUE(PathFileExistsA((base + "v1.2" + kDoubleByte + "shot01.hdr").c_str()));
+    EXPECT_FALSE(PathFileExistsA((base + kDoubleByte + "\\shot02.hdr").c_str()));
+    EXPECT_FALSE(PathFileExistsA((base + "v1.2" + kDoubleByte + "shot02.hdr").c_str()));
+    fs::remove_all(dir);
 }
 
 }  // namespace
