@@ -183,12 +183,10 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 void PrintTable(const TableReporter& reporter, const std::vector<Image>& images) {
-    const char* rows[][2] = {{"frame, upper 0", "frame/upper0"},
-                             {"frame, upper 1000", "frame/upper1000"},
-                             {"frame, upper 0, clip 1", "frame/clip1"},
-                             {"floor: read file + write frame", "floor"},
-                             {"stb_image stbi_loadf", "stbi_loadf"},
-                             {"reference (float planes, pow)", "reference"}};
+    const char* rows[][2] = {
+        {"frame, upper 0", "frame/upper0"},        {"frame, upper 1000", "frame/upper1000"},
+        {"frame, upper 0, clip 1", "frame/clip1"}, {"floor: read file + write frame", "floor"},
+        {"stb_image stbi_loadf", "stbi_loadf"},    {"reference (float planes, pow)", "reference"}};
     std::fprintf(stderr, "\n| image | measurement | ms | x floor | x stbi_loadf | peak B/px |\n");
     std::fprintf(stderr, "|---|---|---:|---:|---:|---:|\n");
     for (const Image& image : images) {

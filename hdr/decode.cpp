@@ -109,20 +109,20 @@ int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
         bool seen[256] = {};
         float maximum = 0.0f;
         const bool clipping = ClipApplies(upper, clip);
-        std::vector<uint32_t> peaks(clipping ? kPeakBins : 0);
+        PeakCounts peaks(clipping ? pixels : 0, clip);
         int64_t position = data_offset;
         reader.Rewind(data_offset);
         for (int32_t r = 0; r < height; ++r) {
             const int64_t start = position;
             if (!NextScanline(reader, width, row.data(), position)) return -2;
             maximum = std::max(maximum, SurveyRow(row.data(), width, factors, seen));
-            if (clipping) CountRowPeaks(row.data(), width, peaks.data());
+            if (clipping) CountRowPeaks(row.data(), width, peaks);
             // A scanline of no bytes (a flat one of width 0) leaves every later one the same
             // bytes, which decode alike and write nothing.
             if (position == start) break;
         }
 
-        if (clipping) maximum = ClipWhitePoint(peaks.data(), clip);
+        if (clipping) maximum = ClipWhitePoint(peaks, clip);
         std::vector<uint8_t> table(256 * 256);
         BuildToneTable(seen, factors, WhiteScale(maximum, upper), static_cast<float>(ex),
                        table.data());
