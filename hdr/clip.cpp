@@ -34,18 +34,6 @@ void RaiseFloor(PeakCounts& counts) {
     }
 }
 
-}  // namespace
-
-PeakCounts::PeakCounts(int64_t pixels, double clip)
-    : bins(pixels > 0 ? kBins : 0),
-      needed(pixels > 0 ? PixelsAbove(uint64_t(pixels), clip) + 1 : 0) {}
-
-bool ClipApplies(double upper, double clip) {
-    return !(upper > 0.0) && clip > 0.0;
-}
-
-namespace {
-
 // Whether a block holds a key at or above the floor. Loops of byte operations without branches,
 // which the compiler vectorizes: the block's largest exponent byte and, when that is the
 // floor's, the largest mantissa under it.
@@ -70,6 +58,14 @@ uint32_t CountPositive(const uint8_t* r, const uint8_t* g, const uint8_t* b, int
 }
 
 }  // namespace
+
+PeakCounts::PeakCounts(int64_t pixels, double clip)
+    : bins(pixels > 0 ? kBins : 0),
+      needed(pixels > 0 ? PixelsAbove(uint64_t(pixels), clip) + 1 : 0) {}
+
+bool ClipApplies(double upper, double clip) {
+    return !(upper > 0.0) && clip > 0.0;
+}
 
 void CountRowPeaks(const uint8_t* row, int32_t width, PeakCounts& counts) {
     const uint8_t* r = row;
