@@ -116,10 +116,10 @@ std::vector<Image> MakeImages() {
     return images;
 }
 
-int FastFrame(const Image& image, double upper, uint32_t* out) {
+int FastFrame(const Image& image, double upper, uint32_t* out, double clip = 0.0) {
     Hdr hdr;
     hdr.Open(image.path.c_str());
-    return hdr.Decode(upper, 0.4545, out);
+    return hdr.Decode(upper, 0.4545, out, clip);
 }
 
 int ReferenceFrame(const Image& image, uint32_t* out) {
@@ -183,11 +183,10 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 void PrintTable(const TableReporter& reporter, const std::vector<Image>& images) {
-    const char* rows[][2] = {{"frame, upper 0", "frame/upper0"},
-                             {"frame, upper 1000", "frame/upper1000"},
-                             {"floor: read file + write frame", "floor"},
-                             {"stb_image stbi_loadf", "stbi_loadf"},
-                             {"reference (float planes, pow)", "reference"}};
+    const char* rows[][2] = {
+        {"frame, upper 0", "frame/upper0"},        {"frame, upper 1000", "frame/upper1000"},
+        {"frame, upper 0, clip 1", "frame/clip1"}, {"floor: read file + write frame", "floor"},
+        {"stb_image stbi_loadf", "stbi_loadf"},    {"reference (float planes, pow)", "reference"}};
     std::fprintf(stderr, "\n| image | measurement | ms | x floor | x stbi_loadf | peak B/px |\n");
     std::fprintf(stderr, "|---|---|---:|---:|---:|---:|\n");
     for (const Image& image : images) {
@@ -222,6 +221,8 @@ int main(int argc, char** argv) {
         Register("frame/upper0/" + image.name, image, [=] { return FastFrame(image, 0.0, out); });
         Register("frame/upper1000/" + image.name, image,
                  [=] { return FastFrame(image, 1000.0, out); });
+        Register("frame/clip1/" + image.name, image,
+                 [=] { return FastFrame(image, 0.0, out, 1.0); });
         Register("floor/" + image.name, image, [=] { return FloorFrame(image, *bytes, out); });
         Register("stbi_loadf/" + image.name, image, [=] { return StbFrame(image); });
         Register("reference/" + image.name, image, [=] { return ReferenceFrame(image, out); });

@@ -32,12 +32,17 @@ constexpr uint32_t kGuard = 0x5A5A5A5A;  // alpha 0x5A: an unwritten pixel shows
 
 struct ToneParameters {
     double upper, ex;
+    double clip = 0.0;
 };
 
 // The default, a white point with a linear curve, and the degenerate ones (a NaN white point
-// with a negative exponent, a white point whose reciprocal overflows single precision).
+// with a negative exponent, a white point whose reciprocal overflows single precision), and
+// clip white points (a few pixels, half, every pixel) beside a fixed one it must not change.
 constexpr ToneParameters kExtra[] = {
-    {1.0, 1.0}, {std::numeric_limits<double>::quiet_NaN(), -0.5}, {1e-39, 2.2}, {-1.0, 1e9}};
+    {1.0, 1.0},         {std::numeric_limits<double>::quiet_NaN(), -0.5},
+    {1e-39, 2.2},       {-1.0, 1e9},
+    {0.0, 0.4545, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0, 50.0},
+    {-1.0, 2.2, 100.0}, {1.0, 1.0, 10.0}};
 
 // The file lives in memory; its path is that of an open descriptor.
 const std::string& WriteInput(const uint8_t* data, size_t size) {
@@ -69,7 +74,7 @@ struct Decoded {
 // Decodes into a guarded frame and checks the contract.
 Decoded DecodeChecked(Hdr& hdr, ToneParameters t, int64_t pixels) {
     std::vector<uint32_t> buffer(size_t(pixels) + 2 * kGuardWords, kGuard);
-    const int result = hdr.Decode(t.upper, t.ex, buffer.data() + kGuardWords);
+    const int result = hdr.Decode(t.upper, t.ex, buffer.data() + kGuardWords, t.clip);
     for (size_t i = 0; i < kGuardWords; ++i) {
         FUZZ_CHECK(buffer[i] == kGuard);
         FUZZ_CHECK(buffer[buffer.size() - 1 - i] == kGuard);
@@ -129,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reference reads every claimed row, so it runs only where rows take bytes.
     if (pixels > 0) {
         std::vector<uint32_t> reference(size_t(pixels), kGuard);
-        const int result = ReferenceDecode(hdr, extra.upper, extra.ex, reference.data());
+        const int result =
+            ReferenceDecode(hdr, extra.upper, extra.ex, reference.data(), extra.clip);
         FUZZ_CHECK(result == fast.result);
         if (result > 0) FUZZ_CHECK(reference == fast.frame);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hdr/clip.h"
 #include "hdr/hdr.h"
 #include "hdr/scanline.h"
 #include "hdr/tone_map.h"
@@ -74,9 +75,10 @@ int64_t BytesFrom(std::FILE* file, int32_t offset) {
 }  // namespace
 
 // Two passes over the file, so the host's buffer is written only once every scanline is known
-// good and nothing larger than a row, a read chunk and the tone table is held: the first finds
-// the maximum and the exponent bytes in use, the second decodes again and writes the frame.
-int Hdr::Decode(double upper, double ex, uint32_t* out) {
+// good and nothing larger than a row, a read chunk and the tone table is held (and the clip
+// histogram when clip decides the white point): the first finds the maximum and the exponent
+// bytes in use, the second decodes again and writes the frame.
+int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
     if (!out) return 0;
     if (!file) return 0;
     try {
@@ -106,17 +108,21 @@ int Hdr::Decode(double upper, double ex, uint32_t* out) {
 
         bool seen[256] = {};
         float maximum = 0.0f;
+        const bool clipping = ClipApplies(upper, clip);
+        PeakCounts peaks(clipping ? pixels : 0, clip);
         int64_t position = data_offset;
         reader.Rewind(data_offset);
         for (int32_t r = 0; r < height; ++r) {
             const int64_t start = position;
             if (!NextScanline(reader, width, row.data(), position)) return -2;
             maximum = std::max(maximum, SurveyRow(row.data(), width, factors, seen));
+            if (clipping) CountRowPeaks(row.data(), width, peaks);
             // A scanline of no bytes (a flat one of width 0) leaves every later one the same
             // bytes, which decode alike and write nothing.
             if (position == start) break;
         }
 
+        if (clipping) maximum = ClipWhitePoint(peaks, clip);
         std::vector<uint8_t> table(256 * 256);
         BuildToneTable(seen, factors, WhiteScale(maximum, upper), static_cast<float>(ex),
                        table.data());

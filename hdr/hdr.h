@@ -27,7 +27,9 @@ class Hdr {
     // Decodes every scanline from data_offset and writes width*height 32-bit BGRA pixels,
     // bottom-up, into out. Returns the bytes written; 0 when out is null or no file is open;
     // -2 on any failure (allocation, damaged or truncated data), with out untouched.
-    int Decode(double upper, double ex, uint32_t* out);
+    // With upper not above 0 and clip above 0, the white point lets clip percent of the pixels
+    // clip (hdr/clip.h) instead of being the image maximum.
+    int Decode(double upper, double ex, uint32_t* out, double clip = 0.0);
 
     std::FILE* file = nullptr;
     int32_t data_offset = 0;

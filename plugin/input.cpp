@@ -43,7 +43,8 @@ int ReadFrame(const InputHandle& h, int frame, void* buf) {
     hdr.Open(path);
     // The host's buffer holds the opened file's size; another size would overflow or misfill it.
     if (hdr.width != h.bitmap.biWidth || hdr.height != h.bitmap.biHeight) return 0;
-    const int bytes = hdr.Decode(h.settings.upper, h.settings.ex, static_cast<uint32_t*>(buf));
+    const int bytes =
+        hdr.Decode(h.settings.upper, h.settings.ex, static_cast<uint32_t*>(buf), h.settings.clip);
     return bytes > 0 ? bytes : 0;
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Main job: builds the plug-in (the i686 product and its x86_64 twin), writes the built-in sample
-# scene (a still and a short numbered sequence) and plays it through the twin in the stand-in
-# host under Wine: clip descriptions on the terminal, frames as .bmp under out/sample/frames.
-# With arguments, plays that clip instead: scripts/run.sh FILE.hdr [FRAME...] (frames into out/).
+# scene (a still, a short numbered sequence, a lamp-lit room) and plays it through the twin in
+# the stand-in host under Wine: clip descriptions on the terminal, frames as .bmp under
+# out/sample/frames.
+# With arguments, plays that clip instead: scripts/run.sh [SETTINGS] FILE.hdr [FRAME...] (frames
+# into out/; SETTINGS as in plugin_host's usage, e.g. --clip 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows_env.sh

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: the settings dialog as Wine shows it on a private Xvfb display
-# (docs/settings-dialog.png) and a frame of the sample sequence (docs/sample-frame.png).
+# (docs/settings-dialog.png), a frame of the sample sequence (docs/sample-frame.png) and the
+# sample's lamp-lit room with the default settings and with clip 1 (docs/lamp-default.png,
+# docs/lamp-clip-1.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows_env.sh
@@ -31,6 +33,12 @@ import -window root "$shot"
 convert "$shot" -trim +repage docs/settings-dialog.png
 kill "$config_pid"
 
-"$WINE" "$host" --sample out/sample >/dev/null
+"$WINE" "$host" --defaults --sample out/sample >/dev/null
 convert out/sample/frames/sunmove01_000120.bmp -scale 200% docs/sample-frame.png
-echo "wrote docs/settings-dialog.png and docs/sample-frame.png"
+convert out/sample/frames/lamp_000000.bmp -scale 200% docs/lamp-default.png
+mkdir -p out/clip-1
+"$WINE" "$host" --defaults --clip 1 --out out/clip-1 out/sample/lamp.hdr 0 >/dev/null
+convert out/clip-1/lamp_000000.bmp -scale 200% docs/lamp-clip-1.png
+rm -f "$WIN64_BUILD/tools/host/voravoz_orera.ini"  # the next run starts from the defaults again
+echo "wrote docs/settings-dialog.png, docs/sample-frame.png, docs/lamp-default.png and" \
+    "docs/lamp-clip-1.png"

@@ -10,40 +10,30 @@
 
 namespace {
 
-void ShowDouble(HWND dlg, int id, double value) {
-    char text[kSettingTextSize];
-    DoubleToText(value, text);
-    SetDlgItemTextA(dlg, id, text);
-}
-
-double ReadDouble(HWND dlg, int id) {
-    char text[kSettingTextSize];
-    GetDlgItemTextA(dlg, id, text, sizeof text);
-    return TextToDouble(text);
-}
-
 // Keeps no state between messages: the edits hold the texts, each message its own Settings.
+// The edits are the keys of the settings table that name a control.
 INT_PTR CALLBACK ConfigDialogProc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
+    char text[kSettingTextSize];
     switch (message) {
         case WM_INITDIALOG: {
             Settings s;
             LoadSettings(s);
-            ShowDouble(dlg, IDC_UPPER, s.upper);
-            ShowDouble(dlg, IDC_EX, s.ex);
-            char text[kSettingTextSize];
-            IntToText(s.dupnum, text);
-            SetDlgItemTextA(dlg, IDC_DUPNUM, text);
+            for (const SettingKey& key : kSettingKeys) {
+                if (key.control == 0) continue;
+                WriteSetting(key, s, text);
+                SetDlgItemTextA(dlg, key.control, text);
+            }
             return TRUE;  // focus goes to the first tab stop, the white-point edit
         }
         case WM_COMMAND:
             switch (LOWORD(wparam)) {
                 case IDOK: {
-                    Settings s;
-                    s.upper = ReadDouble(dlg, IDC_UPPER);
-                    s.ex = ReadDouble(dlg, IDC_EX);
-                    char text[kSettingTextSize];
-                    GetDlgItemTextA(dlg, IDC_DUPNUM, text, sizeof text);
-                    s.dupnum = TextToInt(text);
+                    Settings s = DefaultSettings();
+                    for (const SettingKey& key : kSettingKeys) {
+                        if (key.control == 0) continue;
+                        GetDlgItemTextA(dlg, key.control, text, sizeof text);
+                        ReadSetting(key, text, s);
+                    }
                     SaveSettings(s);
                     EndDialog(dlg, IDOK);
                     return FALSE;

@@ -1,28 +1,46 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/win32.h"
-#include "settings/number_text.h"
 
 namespace {
 
 constexpr char kSection[] = "settings";
 
-// The file's keys with the text that stands for an absent key; one table for load and save.
-struct FloatKey {
-    const char* name;
-    const char* absent_text;
-    double Settings::*field;
-};
-constexpr FloatKey kFloatKeys[] = {
-    {"upper", "0.0", &Settings::upper},
-    {"ex", "0.4545", &Settings::ex},
-};
-constexpr char kDupnumKey[] = "dupnum";
-constexpr char kDupnumAbsentText[] = "60";
+double Percent(double value) {
+    return value > 0.0 ? std::min(value, 100.0) : 0.0;  // NaN is not above 0
+}
 
 }  // namespace
+
+Settings DefaultSettings() {
+    Settings s{};
+    for (const SettingKey& key : kSettingKeys) ReadSetting(key, key.absent_text, s);
+    return s;
+}
+
+void ReadSetting(const SettingKey& key, const char* text, Settings& s) {
+    switch (key.rule) {
+        case SettingRule::kReal:
+            s.*key.real = TextToDouble(text);
+            break;
+        case SettingRule::kCount:
+            s.*key.count = TextToInt(text);
+            break;
+        case SettingRule::kPercent:
+            s.*key.real = Percent(TextToDouble(text));
+            break;
+    }
+}
+
+void WriteSetting(const SettingKey& key, const Settings& s, char (&out)[kSettingTextSize]) {
+    if (key.rule == SettingRule::kCount)
+        IntToText(s.*key.count, out);
+    else
+        DoubleToText(s.*key.real, out);
+}
 
 bool SettingsFilePath(char (&out)[kSettingsPathSize]) {
     out[0] = '\0';
@@ -39,26 +57,23 @@ bool SettingsFilePath(char (&out)[kSettingsPathSize]) {
 }
 
 void LoadSettings(Settings& s) {
-    s = kDefaultSettings;
+    s = DefaultSettings();
     char path[kSettingsPathSize];
     if (!SettingsFilePath(path)) return;
     char text[kSettingTextSize];
-    for (const FloatKey& key : kFloatKeys) {
+    for (const SettingKey& key : kSettingKeys) {
         GetPrivateProfileStringA(kSection, key.name, key.absent_text, text, sizeof text, path);
-        s.*key.field = TextToDouble(text);
+        ReadSetting(key, text, s);
     }
-    GetPrivateProfileStringA(kSection, kDupnumKey, kDupnumAbsentText, text, sizeof text, path);
-    s.dupnum = TextToInt(text);
 }
 
 void SaveSettings(const Settings& s) {
     char path[kSettingsPathSize];
     if (!SettingsFilePath(path)) return;
     char text[kSettingTextSize];
-    for (const FloatKey& key : kFloatKeys) {
-        DoubleToText(s.*key.field, text);
+    for (const SettingKey& key : kSettingKeys) {
+        if (key.control == 0) continue;
+        WriteSetting(key, s, text);
         WritePrivateProfileStringA(kSection, key.name, text, path);
     }
-    IntToText(s.dupnum, text);
-    WritePrivateProfileStringA(kSection, kDupnumKey, text, path);
 }

@@ -2,15 +2,50 @@
 
 #include <cstdint>
 
-// The three user settings. Plain data: an InputHandle holds a copy inside zero-filled memory.
+#include "settings/dialog_ids.h"
+#include "settings/number_text.h"
+
+// The user settings. Plain data: an InputHandle holds a copy inside zero-filled memory.
 struct Settings {
     double upper;    // white point; > 0 maps that radiance to full scale, else the image maximum
     double ex;       // exponent applied after normalisation
     int32_t dupnum;  // frames each image is held; 0 or less counts as 1
+    double clip;     // 0 to 100: percent of pixels let clip when the white point is automatic
 };
 
-// What a load yields for keys that are absent.
-constexpr Settings kDefaultSettings{0.0, 0.4545, 60};
+// How a key's text becomes its field.
+enum class SettingRule {
+    kReal,     // the floating-point rule (TextToDouble)
+    kCount,    // the integer rule (TextToInt)
+    kPercent,  // the floating-point rule, then 0 unless above 0, and at most 100
+};
+
+// One key of section "settings" in the settings file.
+struct SettingKey {
+    const char* name;
+    const char* absent_text;  // read when the key, the section or the file is absent
+    SettingRule rule;
+    double Settings::*real;    // the field of a kReal or kPercent key
+    int32_t Settings::*count;  // the field of a kCount key
+    int control;               // the dialog's edit; 0: neither shown nor saved by the dialog
+};
+
+// Every key, in the order they are loaded and saved: the one place that names the defaults.
+constexpr SettingKey kSettingKeys[] = {
+    {"upper", "0.0", SettingRule::kReal, &Settings::upper, nullptr, IDC_UPPER},
+    {"ex", "0.4545", SettingRule::kReal, &Settings::ex, nullptr, IDC_EX},
+    {"dupnum", "60", SettingRule::kCount, nullptr, &Settings::dupnum, IDC_DUPNUM},
+    {"clip", "0", SettingRule::kPercent, &Settings::clip, nullptr, 0},
+};
+
+// What a load yields without a file: every key's absent text read by its rule.
+Settings DefaultSettings();
+
+// Converts text by key's rule into key's field of s; the other fields stay as they are.
+void ReadSetting(const SettingKey& key, const char* text, Settings& s);
+
+// Writes key's field of s in the form the file and the dialog show (settings/number_text.h).
+void WriteSetting(const SettingKey& key, const Settings& s, char (&out)[kSettingTextSize]);
 
 constexpr int kSettingsPathSize = 4096;  // executable and settings file paths: 4095 chars and a NUL
 
@@ -19,12 +54,11 @@ constexpr int kSettingsPathSize = 4096;  // executable and settings file paths: 
 // never used.
 bool SettingsFilePath(char (&out)[kSettingsPathSize]);
 
-// Fills s from "voravoz_orera.ini" beside the host's executable, with defaults
-// (0.0, 0.4545, 60) for whatever is absent, and all defaults when the path does not fit.
-// Never fails, never throws.
+// Fills s from "voravoz_orera.ini" beside the host's executable, key by key, with the defaults
+// for whatever is absent, and all defaults when the path does not fit. Never fails, never
+// throws.
 void LoadSettings(Settings& s);
 
-// Writes s to the settings file (section "settings", keys "upper", "ex", "dupnum") with the
-// text forms of settings/number_text.h. A failed write, or a path that does not fit, goes
-// unnoticed.
+// Writes the keys the dialog edits (upper, ex, dupnum) to the settings file; every other line,
+// clip's included, stays as it is. A failed write, or a path that does not fit, goes unnoticed.
 void SaveSettings(const Settings& s);

@@ -25,3 +25,24 @@ std::string SampleScene(int width, int height, int frame) {
     }
     return rgbe::Image(width, height, px);
 }
+
+std::string LampScene(int width, int height) {
+    std::vector<rgbe::Pixel> px;
+    const float lamp_x = width * 0.62f, lamp_y = height * 0.3f, bulb = height * 0.02f;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float dx = (x - lamp_x) / height, dy = (y - lamp_y) / height;
+            const float d2 = dx * dx + dy * dy;
+            // Light falling off from the lamp, a floor below the horizon line, shading stripes.
+            const float light = 600.0f / (1.0f + 60.0f * d2);
+            const bool floor = y > height * 0.68f;
+            const float base = floor ? 0.5f + 0.15f * std::sin(x * 0.08f) : 0.8f;
+            float r = 6.0f + light * base, g = 8.0f + light * base * 0.8f,
+                  b = 12.0f + light * base * 0.55f;
+            if (dx * dx * height * height + dy * dy * height * height < bulb * bulb)
+                r = g = b = 250000.0f;
+            px.push_back(rgbe::FromFloat(r, g, b));
+        }
+    }
+    return rgbe::Image(width, height, px);
+}

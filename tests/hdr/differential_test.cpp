@@ -15,6 +15,7 @@ using rgbe::Pixel;
 
 struct Setting {
     double upper, ex;
+    double clip = 0.0;
 };
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -32,27 +33,28 @@ std::vector<Setting> AllSettings() {
     return settings;
 }
 
-DecodeResult DecodeWith(int (*decode)(Hdr&, double, double, uint32_t*), const std::string& path,
-                        Setting s) {
+DecodeResult DecodeWith(int (*decode)(Hdr&, double, double, uint32_t*, double),
+                        const std::string& path, Setting s) {
     testing::internal::CaptureStdout();
     Hdr hdr;
     hdr.Open(path.c_str());
     testing::internal::GetCapturedStdout();
     DecodeResult r;
     r.frame.assign(size_t(hdr.width) * size_t(hdr.height), kGuard);
-    r.result = decode(hdr, s.upper, s.ex, r.frame.data());
+    r.result = decode(hdr, s.upper, s.ex, r.frame.data(), s.clip);
     return r;
 }
 
-int Fast(Hdr& hdr, double upper, double ex, uint32_t* out) {
-    return hdr.Decode(upper, ex, out);
+int Fast(Hdr& hdr, double upper, double ex, uint32_t* out, double clip) {
+    return hdr.Decode(upper, ex, out, clip);
 }
 
 void ExpectSameAsReference(const std::string& name, const std::string& bytes,
                            const std::vector<Setting>& settings) {
     const std::string path = WriteFixture("diff.hdr", bytes);
     for (Setting s : settings) {
-        SCOPED_TRACE(name + " upper " + std::to_string(s.upper) + " ex " + std::to_string(s.ex));
+        SCOPED_TRACE(name + " upper " + std::to_string(s.upper) + " ex " + std::to_string(s.ex) +
+                     " clip " + std::to_string(s.clip));
         const DecodeResult reference = DecodeWith(ReferenceDecode, path, s);
         const DecodeResult fast = DecodeWith(Fast, path, s);
         ASSERT_EQ(fast.result, reference.result);
@@ -163,7 +165,8 @@ std::string RandomImage(std::mt19937& rng, int width, int height, Form form,
     return out;
 }
 
-const std::vector<Setting> kFewSettings = {{0.0, 0.4545}, {500.0, 2.2}, {-1.0, -1.0}, {0.0, 0.0}};
+const std::vector<Setting> kFewSettings = {
+    {0.0, 0.4545}, {500.0, 2.2}, {-1.0, -1.0}, {0.0, 0.0}, {0.0, 0.4545, 1.0}};
 
 TEST(Differential, RandomImagesInEveryScanlineForm) {
     std::mt19937 rng(5);
@@ -179,6 +182,55 @@ TEST(Differential, RandomImagesInEveryScanlineForm) {
                                       kFewSettings);
             }
         }
+    }
+}
+
+// Clip percentages from next to nothing to past every pixel, under the white point rules where
+// clip decides (0, negative, NaN) and where it must not (500).
+std::vector<Setting> ClipSettings() {
+    std::vector<Setting> settings;
+    for (double upper : {0.0, -1.0, kNaN, 500.0})
+        for (double clip : {1e-9, 0.01, 0.5, 1.0, 5.0, 33.3, 99.99, 100.0, 250.0, kInf, -1.0, kNaN})
+            settings.push_back({upper, 0.4545, clip});
+    return settings;
+}
+
+// Wide rows cross many blocks of the histogram's skipping, tall ones many raises of its floor.
+TEST(Differential, ClipAgainstTheSortedPixels) {
+    std::mt19937 rng(11);
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {7, 9}, {64, 130}, {65, 129}, {300, 200}, {5000, 9}, {3, 700}};
+    int n = 0;
+    for (auto size : sizes) {
+        for (Form form : {Form::kAdaptive, Form::kShort}) {
+            for (Style style : {Style{4, true}, Style{40, false}}) {
+                ExpectSameAsReference("clip_" + std::to_string(n++),
+                                      RandomImage(rng, size.width, size.height, form, style),
+                                      ClipSettings());
+            }
+        }
+    }
+}
+
+// Bright rows first raise the floor early; bright rows last arrive after it has risen; small
+// mantissas under large exponent bytes sit among normalised pixels of equal value.
+TEST(Differential, ClipWhereverTheBrightPixelsLie) {
+    const int width = 150, height = 300;
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        std::vector<Pixel> px;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int level = pattern == 0 ? height - y : y;
+                const uint8_t m = uint8_t(128 + (x * 7 + y) % 128);
+                if (pattern == 2 && x % 3 == 0)
+                    px.push_back({uint8_t(m >> (x % 8)), 0, 1, uint8_t(140 + x % 8)});
+                else
+                    px.push_back({m, uint8_t(x), 0, uint8_t(120 + level / 10)});
+            }
+        }
+        ExpectSameAsReference("pattern_" + std::to_string(pattern), rgbe::Image(width, height, px),
+                              ClipSettings());
     }
 }
 

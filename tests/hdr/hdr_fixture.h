@@ -56,7 +56,8 @@ struct DecodeResult {
 
 // Opens bytes as a file and decodes it into a buffer of width*height words filled with a
 // guard value, so an untouched buffer shows.
-inline DecodeResult DecodeBytes(const std::string& bytes, double upper = 0.0, double ex = 0.4545) {
+inline DecodeResult DecodeBytes(const std::string& bytes, double upper = 0.0, double ex = 0.4545,
+                                double clip = 0.0) {
     static int counter = 0;
     const std::string path = WriteFixture("decode_" + std::to_string(counter++) + ".hdr", bytes);
     testing::internal::CaptureStdout();
@@ -65,7 +66,7 @@ inline DecodeResult DecodeBytes(const std::string& bytes, double upper = 0.0, do
     testing::internal::GetCapturedStdout();
     DecodeResult r;
     r.frame.assign(size_t(hdr.width) * size_t(hdr.height) + 1, kGuard);
-    r.result = hdr.Decode(upper, ex, r.frame.data());
+    r.result = hdr.Decode(upper, ex, r.frame.data(), clip);
     EXPECT_EQ(r.frame.back(), kGuard) << "wrote past the frame";
     r.frame.pop_back();
     return r;

@@ -1,8 +1,10 @@
 #include "reference_decode.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +107,26 @@ bool DecodePlanes(std::FILE* file, int32_t data_offset, int32_t width, int32_t h
     return true;
 }
 
+// The white point that lets clip percent of the pixels above 0 clip: each pixel's largest
+// value, the (k + 1)-th largest of them with k = floor(N * clip / 100), the smallest past N.
+float ClipMaximum(const float* planes, int32_t width, int32_t height, double clip) {
+    std::vector<float> values;
+    for (int32_t r = 0; r < height; ++r) {
+        const float* row = planes + int64_t{r} * 4 * width;
+        for (int32_t x = 0; x < width; ++x) {
+            const float v = std::max({row[x], row[width + x], row[int64_t{2} * width + x]});
+            if (v > 0.0f) values.push_back(v);
+        }
+    }
+    if (values.empty()) return 0.0f;
+    const double k = std::floor(static_cast<double>(values.size()) * clip / 100.0);
+    if (k >= static_cast<double>(values.size()))
+        return *std::min_element(values.begin(), values.end());
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(k);
+    std::nth_element(values.begin(), at, values.end(), std::greater<float>());
+    return *at;
+}
+
 // Stage two: normalise, apply the exponent, quantise; the file's last row becomes out's first.
 void WriteFrame(const float* planes, float maximum, int32_t width, int32_t height, double upper,
                 double ex, uint32_t* out) {
@@ -123,7 +145,7 @@ void WriteFrame(const float* planes, float maximum, int32_t width, int32_t heigh
 
 }  // namespace
 
-int ReferenceDecode(Hdr& hdr, double upper, double ex, uint32_t* out) {
+int ReferenceDecode(Hdr& hdr, double upper, double ex, uint32_t* out, double clip) {
     if (!out) return 0;
     if (!hdr.file) return 0;
     try {
@@ -138,6 +160,7 @@ int ReferenceDecode(Hdr& hdr, double upper, double ex, uint32_t* out) {
         float maximum;
         if (!DecodePlanes(hdr.file, hdr.data_offset, width, height, planes.get(), maximum))
             return -2;
+        if (!(upper > 0.0) && clip > 0.0) maximum = ClipMaximum(planes.get(), width, height, clip);
         WriteFrame(planes.get(), maximum, width, height, upper, ex, out);
         return width * height * 4;
     } catch (...) {

@@ -9,4 +9,5 @@
 
 // Same contract as Hdr::Decode, on an opened hdr: the bytes written; 0 when out is null or no
 // file is open; -2 on any failure (allocation, damaged or truncated data), out untouched.
-int ReferenceDecode(Hdr& hdr, double upper, double ex, uint32_t* out);
+// clip as in Hdr::Decode, found by sorting the pixels' largest values.
+int ReferenceDecode(Hdr& hdr, double upper, double ex, uint32_t* out, double clip = 0.0);

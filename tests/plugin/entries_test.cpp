@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int kWidth = 8;
 constexpr int kHeight = 2;
 constexpr uint32_t kUntouched = 0xA5A5A5A5;
-constexpr Settings kDefaults = {0.0, 0.4545, 60};
+const Settings kDefaults = DefaultSettings();
 
 // Image number mark: one bright pixel at column mark % width of the first row on a dim field,
 // so the files of a short run stay apart after normalisation to their maximum.
@@ -33,7 +34,7 @@ std::vector<uint32_t> Expected(const std::string& file, const Settings& s = kDef
     Hdr hdr;
     hdr.Open(file.c_str());
     std::vector<uint32_t> frame(size_t(hdr.width) * hdr.height);
-    EXPECT_EQ(hdr.Decode(s.upper, s.ex, frame.data()), int(frame.size() * 4)) << file;
+    EXPECT_EQ(hdr.Decode(s.upper, s.ex, frame.data(), s.clip), int(frame.size() * 4)) << file;
     return frame;
 }
 
@@ -306,7 +307,7 @@ class ClipLength : public Entries, public ::testing::WithParamInterface<FramesCa
 // max(1, frame_count) * max(1, dupnum); decision: a product beyond int is clamped.
 TEST_P(ClipLength, FollowsFileCountAndDupnum) {
     const FramesCase& c = GetParam();
-    SaveSettings({0.0, 0.4545, c.dupnum});
+    SaveSettings({0.0, 0.4545, c.dupnum, 0.0});
     Put("still.hdr", 0);
     for (int i = 1; i <= c.files; ++i) Put("shot0" + std::to_string(i) + ".hdr", i);
     InputHandlePtr h = Open(Path(c.files == 0 ? "still.hdr" : "shot01.hdr"));
@@ -326,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Entries, DupnumBelowOneShowsEachImageOnce) {
-    SaveSettings({0.0, 0.4545, 0});
+    SaveSettings({0.0, 0.4545, 0, 0.0});
     Put("shot01.hdr", 0);
     Put("shot02.hdr", 1);
     InputHandlePtr h = Open(Path("shot01.hdr"));
@@ -335,11 +336,29 @@ TEST_F(Entries, DupnumBelowOneShowsEachImageOnce) {
     EXPECT_EQ(Read(t_, h, 1).words, expected);
 }
 
+// clip, which only the file sets, is kept by a handle like the other settings.
+TEST_F(Entries, HandleKeepsItsClip) {
+    Put("still.hdr", 0);
+    InputHandlePtr before = Open(Path("still.hdr"));
+    std::ofstream(SettingsFile(), std::ios::binary) << "[settings]\r\nclip=50\r\n";
+    InputHandlePtr after = Open(Path("still.hdr"));
+
+    Settings clipped = kDefaults;
+    clipped.clip = 50.0;
+    std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));
+    std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), clipped);
+    ASSERT_NE(old_frame, new_frame);
+    old_frame.push_back(kUntouched);
+    new_frame.push_back(kUntouched);
+    EXPECT_EQ(Read(t_, before, 0).words, old_frame);
+    EXPECT_EQ(Read(t_, after, 0).words, new_frame);
+}
+
 // A handle keeps the settings it loaded at open; only later opens see a save.
 TEST_F(Entries, HandleKeepsItsSettings) {
     Put("still.hdr", 0);
     InputHandlePtr before = Open(Path("still.hdr"));
-    const Settings saved = {512.0, 1.0, 10};
+    const Settings saved = {512.0, 1.0, 10, 0.0};
     SaveSettings(saved);
     InputHandlePtr after = Open(Path("still.hdr"));
 

@@ -115,7 +115,7 @@ TEST_F(SettingsFile, LoadsTextsByTheRules) {
         SCOPED_TRACE(c.name);
         Remove();
         if (!c.file.empty()) Write(c.file);
-        Settings s{-1.0, -1.0, -1};
+        Settings s{-1.0, -1.0, -1, -1.0};
         LoadSettings(s);
         if (std::isnan(c.upper))
             EXPECT_TRUE(std::isnan(s.upper));
@@ -129,8 +129,79 @@ TEST_F(SettingsFile, LoadsTextsByTheRules) {
     }
 }
 
+struct ClipCase {
+    const char* name;
+    const char* line;  // the clip line of the file; null: no such line
+    double clip;
+};
+
+// The floating-point rule, then 0 unless above 0, and at most 100.
+const ClipCase kClipCases[] = {
+    {"absent", nullptr, 0.0},
+    {"empty", "clip=", 0.0},
+    {"zero", "clip=0", 0.0},
+    {"one", "clip=1", 1.0},
+    {"fraction", "clip=0.25", 0.25},
+    {"tiny", "clip=1e-300", 1e-300},
+    {"blanks-and-quotes", "clip = \"2.5\" ", 2.5},
+    {"text-after-the-number", "clip=5%", 5.0},
+    {"comma-ends-the-number", "clip=1,5", 1.0},
+    {"hexadecimal", "clip=0x1p1", 2.0},
+    {"negative", "clip=-3", 0.0},
+    {"negative-zero", "clip=-0", 0.0},
+    {"not-a-number", "clip=nan", 0.0},
+    {"negative-not-a-number", "clip=-nan", 0.0},
+    {"no-number", "clip=abc", 0.0},
+    {"exactly-100", "clip=1e2", 100.0},
+    {"above-100", "clip=100.0001", 100.0},
+    {"far-above-100", "clip=1e300", 100.0},
+    {"infinity", "clip=inf", 100.0},
+    {"minus-infinity", "clip=-inf", 0.0},
+};
+
+TEST_F(SettingsFile, LoadsClipTexts) {
+    for (const ClipCase& c : kClipCases) {
+        SCOPED_TRACE(c.name);
+        Write(std::string("[settings]\r\nex=2\r\n") + (c.line ? c.line : "") + "\r\n");
+        Settings s{-1.0, -1.0, -1, -1.0};
+        LoadSettings(s);
+        EXPECT_EQ(s.clip, c.clip);
+        EXPECT_FALSE(std::signbit(s.clip));
+        EXPECT_EQ(s.ex, 2.0);
+    }
+}
+
+// The table's absent texts are the documented defaults, and a load without a file gives them.
+TEST_F(SettingsFile, DefaultsComeFromTheKeyTable) {
+    const Settings d = DefaultSettings();
+    EXPECT_EQ(d.upper, 0.0);
+    EXPECT_EQ(d.ex, 0.4545);
+    EXPECT_EQ(d.dupnum, 60);
+    EXPECT_EQ(d.clip, 0.0);
+    Settings s{-1.0, -1.0, -1, -1.0};
+    LoadSettings(s);
+    EXPECT_EQ(s.upper, d.upper);
+    EXPECT_EQ(s.ex, d.ex);
+    EXPECT_EQ(s.dupnum, d.dupnum);
+    EXPECT_EQ(s.clip, d.clip);
+}
+
+// clip is edited in the file only: a save neither writes it nor disturbs a line already there.
+TEST_F(SettingsFile, SavingLeavesClipAlone) {
+    SaveSettings({1.0, 2.0, 3, 50.0});
+    EXPECT_EQ(Stored("clip"), "<absent>");
+    Write("[settings]\r\nupper=9\r\nclip=2.5\r\ndupnum=1\r\n");
+    SaveSettings({1.0, 2.0, 3, 50.0});
+    EXPECT_EQ(Stored("clip"), "2.5");
+    EXPECT_EQ(Stored("upper"), "1.0000");
+    Settings s{};
+    LoadSettings(s);
+    EXPECT_EQ(s.clip, 2.5);
+    EXPECT_EQ(s.dupnum, 3);
+}
+
 TEST_F(SettingsFile, SavedDefaultsReadBackWithTheirTexts) {
-    SaveSettings(kDefaultSettings);
+    SaveSettings(DefaultSettings());
     EXPECT_EQ(Stored("upper"), "0.0000");
     EXPECT_EQ(Stored("ex"), "0.4545");
     EXPECT_EQ(Stored("dupnum"), "60");
@@ -148,9 +219,9 @@ struct SaveCase {
 };
 
 const SaveCase kSaveCases[] = {
-    {{1.23456, -2.0, -5}, "1.2346", "-2.0000", "-5", {1.2346, -2.0, -5}},
-    {{1e300, kInf, INT32_MIN}, "1e+300", "inf", "-2147483648", {1e300, kInf, INT32_MIN}},
-    {{-kInf, 1e-9, 0}, "-inf", "0.0000", "0", {-kInf, 0.0, 0}},
+    {{1.23456, -2.0, -5, 0.0}, "1.2346", "-2.0000", "-5", {1.2346, -2.0, -5, 0.0}},
+    {{1e300, kInf, INT32_MIN, 0.0}, "1e+300", "inf", "-2147483648", {1e300, kInf, INT32_MIN, 0.0}},
+    {{-kInf, 1e-9, 0, 0.0}, "-inf", "0.0000", "0", {-kInf, 0.0, 0, 0.0}},
 };
 
 TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
@@ -169,7 +240,7 @@ TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
 }
 
 TEST_F(SettingsFile, NotANumberIsSavedSoThatItLoadsBack) {
-    SaveSettings({kNan, -kNan, 1});
+    SaveSettings({kNan, -kNan, 1, 0.0});
     Settings s{};
     LoadSettings(s);
     EXPECT_TRUE(std::isnan(s.upper));
@@ -178,7 +249,7 @@ TEST_F(SettingsFile, NotANumberIsSavedSoThatItLoadsBack) {
 
 TEST_F(SettingsFile, SavingKeepsTheRestOfTheFile) {
     Write("; comment\r\n[other]\r\nupper=9\r\n[settings]\r\nex=1\r\nkeep=me\r\n");
-    SaveSettings({2.0, 3.0, 4});
+    SaveSettings({2.0, 3.0, 4, 0.0});
     char other[kSettingTextSize];
     GetPrivateProfileStringA("other", "upper", "", other, sizeof other, path_.c_str());
     EXPECT_STREQ(other, "9");
@@ -199,7 +270,7 @@ TEST_F(SettingsFile, TextsUseAPointUnderACommaLocale) {
     LoadSettings(s);
     EXPECT_EQ(s.upper, 0.5);
     EXPECT_EQ(s.ex, 0.0);
-    SaveSettings({1.23456, 0.4545, 60});
+    SaveSettings({1.23456, 0.4545, 60, 0.0});
     EXPECT_EQ(Stored("upper"), "1.2346");
     EXPECT_EQ(Stored("ex"), "0.4545");
 }
@@ -243,7 +314,7 @@ TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
     const std::string seven = "[settings]\r\nupper=7\r\nex=7\r\ndupnum=7\r\n";
     const fs::path longest = DeepDir(dir_ / "a", 4077);
     StandInSetModuleFileName((longest / "e.exe").string().c_str());
-    SaveSettings({1.0, 2.0, 3});
+    SaveSettings({1.0, 2.0, 3, 0.0});
     Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.dupnum, 3);
@@ -256,10 +327,10 @@ TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
     EXPECT_FALSE(SettingsFilePath(path));
     EXPECT_STREQ(path, "");
     LoadSettings(s);
-    EXPECT_EQ(s.upper, kDefaultSettings.upper);
-    EXPECT_EQ(s.ex, kDefaultSettings.ex);
-    EXPECT_EQ(s.dupnum, kDefaultSettings.dupnum);
-    SaveSettings({1.0, 2.0, 3});
+    EXPECT_EQ(s.upper, DefaultSettings().upper);
+    EXPECT_EQ(s.ex, DefaultSettings().ex);
+    EXPECT_EQ(s.dupnum, DefaultSettings().dupnum);
+    SaveSettings({1.0, 2.0, 3, 0.0});
     std::ifstream in(too_long / "voravoz_orera.in", std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();

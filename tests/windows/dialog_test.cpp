@@ -234,6 +234,23 @@ TEST_F(Dialog, NoFileAndCancelWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
 }
 
+std::string StoredClip() {
+    char text[260];
+    GetPrivateProfileStringA("settings", "clip", "(absent)", text, sizeof text,
+                             SettingsFile().c_str());
+    return text;
+}
+
+// clip has no edit: OK neither writes it nor disturbs a line already in the file.
+TEST_F(Dialog, OkLeavesClipAlone) {
+    ASSERT_TRUE(RunDialog({}, Action::kOk).shown);
+    EXPECT_EQ(StoredClip(), "(absent)");
+    Store("[settings]\r\nclip=2.5\r\nupper=1\r\n");
+    ASSERT_TRUE(RunDialog({{IDC_UPPER, "3"}}, Action::kOk).shown);
+    EXPECT_EQ(StoredClip(), "2.5");
+    EXPECT_EQ(Stored(), (Texts{"3.0000", "0.4545", "60"}));
+}
+
 // A clip open while the dialog saves keeps its values; one opened afterwards sees the new ones.
 TEST_F(Dialog, SaveReachesOnlyLaterOpens) {
     const std::string dir = FixtureDir();

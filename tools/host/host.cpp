@@ -25,16 +25,24 @@
 namespace {
 
 const char kUsage[] =
-    "usage: plugin_host [--module FILE] [--out DIR] CLIP [FRAME...]\n"
+    "usage: plugin_host [--module FILE] [SETTINGS] [--out DIR] CLIP [FRAME...]\n"
     "         describe CLIP and write the chosen frames (default: first and last) as .bmp\n"
-    "       plugin_host [--module FILE] --sample DIR\n"
+    "       plugin_host [--module FILE] [SETTINGS] --sample DIR\n"
     "         write the built-in sample scene into DIR and play it (frames into DIR/frames)\n"
-    "       plugin_host [--module FILE] --config\n"
+    "       plugin_host [--module FILE] [SETTINGS] --config\n"
     "         show the plug-in's settings dialog\n"
     "       plugin_host --help\n"
     "         the module's version and this text\n"
     "FILE is the module to load (default: voravoz_orera.aui beside this program); native builds\n"
-    "call the linked entries and ignore it.\n";
+    "call the linked entries and ignore it.\n"
+    "SETTINGS preview settings without the editor: the module reads them only from\n"
+    "voravoz_orera.ini beside the program that loads it, so these write that file (and keep\n"
+    "what they wrote) before the module is loaded:\n"
+    "  --defaults       remove the file first: every key not given below takes its default\n"
+    "  --upper VALUE    white point (0: the image maximum)\n"
+    "  --ex VALUE       exponent\n"
+    "  --dupnum N       frames each image is held\n"
+    "  --clip PERCENT   with the automatic white point, the share of pixels let clip to white\n";
 
 struct Plugin {
     PluginTable* table = nullptr;
@@ -128,19 +136,22 @@ constexpr int kSampleWidth = 192;
 constexpr int kSampleHeight = 108;
 constexpr int kSampleSequenceLength = 4;
 
-// The built-in sample: a still (sunset.hdr) and a short numbered sequence of a moving sun
-// (sunmove01.hdr ...), written by our RGBE writer. Returns the clips to open; empty on failure.
+// The built-in sample: a still (sunset.hdr), a short numbered sequence of a moving sun
+// (sunmove01.hdr ...) and a room lit by a lamp (lamp.hdr), written by our RGBE writer. Returns
+// the clips to open; empty on failure.
 std::vector<std::string> WriteSampleScene(const std::string& dir) {
-    const std::string still = dir + "/sunset.hdr";
+    const std::string still = dir + "/sunset.hdr", lamp = dir + "/lamp.hdr";
     if (!rgbe::WriteFile(still, SampleScene(kSampleWidth, kSampleHeight))) return {};
+    if (!rgbe::WriteFile(lamp, LampScene(kSampleWidth, kSampleHeight))) return {};
     for (int i = 1; i <= kSampleSequenceLength; ++i) {
         const std::string path = dir + "/sunmove0" + std::to_string(i) + ".hdr";
         if (!rgbe::WriteFile(path, SampleScene(kSampleWidth, kSampleHeight, i))) return {};
     }
-    return {still, dir + "/sunmove01.hdr"};
+    return {still, dir + "/sunmove01.hdr", lamp};
 }
 
-// Plays the sample: the still's first and last frames, and one frame of each sequence image.
+// Plays the sample: the still's first and last frames, one frame of each sequence image and
+// the lamp's first frame.
 bool PlaySample(const PluginTable& t, const std::string& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -161,7 +172,39 @@ bool PlaySample(const PluginTable& t, const std::string& dir) {
         frames.push_back(int(int64_t{info.frames} * i / kSampleSequenceLength));
     }
     frames.push_back(info.frames - 1);
-    return Play(t, clips[1], frames, out) && ok;
+    ok = Play(t, clips[1], frames, out) && ok;
+    return Play(t, clips[2], {0}, out) && ok;
+}
+
+// Where the module looks for its settings: beside the executable of the process that loaded it.
+std::string SettingsPath() {
+    char exe[4096];
+    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    if (n == 0 || n >= sizeof exe) return "";
+    PathRemoveFileSpecA(exe);
+    return std::string(exe) + "\\voravoz_orera.ini";
+}
+
+// Writes each key's text as given (the module reads it by its own rules); with fresh, the file
+// is removed first. Returns false when the file cannot be written.
+bool WriteSettings(bool fresh, const std::vector<std::pair<std::string, std::string>>& values) {
+    if (!fresh && values.empty()) return true;
+    const std::string path = SettingsPath();
+    if (path.empty()) return false;
+    if (fresh) {
+        std::string file = path;
+#ifndef _WIN32
+        for (char& c : file)
+            if (c == '\\') c = '/';  // the profile stand-ins read '\\' as '/' as well
+#endif
+        std::remove(file.c_str());
+    }
+    for (const auto& [key, text] : values) {
+        if (!WritePrivateProfileStringA("settings", key.c_str(), text.c_str(), path.c_str()))
+            return false;
+    }
+    std::printf("settings: %s\n", path.c_str());
+    return true;
 }
 
 bool IsNumber(const std::string& s) {
@@ -178,11 +221,17 @@ bool IsNumber(const std::string& s) {
 int main(int argc, char** argv) {
     std::string module, out_dir = ".", clip, sample_dir;
     std::vector<int> frames;
-    bool config = false;
+    bool config = false, fresh_settings = false;
+    std::vector<std::pair<std::string, std::string>> settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
-        if (arg == "--module" && has_value) {
+        if ((arg == "--upper" || arg == "--ex" || arg == "--dupnum" || arg == "--clip") &&
+            has_value) {
+            settings.emplace_back(arg.substr(2), argv[++i]);
+        } else if (arg == "--defaults") {
+            fresh_settings = true;
+        } else if (arg == "--module" && has_value) {
             module = argv[++i];
         } else if (arg == "--out" && has_value) {
             out_dir = argv[++i];
@@ -206,6 +255,10 @@ int main(int argc, char** argv) {
     if (!config && clip.empty() == sample_dir.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (!WriteSettings(fresh_settings, settings)) {
+        std::fprintf(stderr, "cannot write the settings file %s\n", SettingsPath().c_str());
+        return 1;
     }
     Plugin plugin;
     if (!Load(module, plugin)) return 1;

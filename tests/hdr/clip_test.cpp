@@ -1,0 +1,111 @@
+// The clip white point by its definition, on small images written with the test writer.
+#include "hdr/clip.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "hdr_fixture.h"
+
+namespace {
+
+using rgbe::Pixel;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The pixels as one decoded row (planes R, G, B, E) through the counts of the decoder's pass.
+float WhitePoint(const std::vector<Pixel>& px, double clip) {
+    const int32_t width = int32_t(px.size());
+    std::vector<uint8_t> row(px.size() * 4);
+    for (int32_t x = 0; x < width; ++x) {
+        row[x] = px[x].r;
+        row[width + x] = px[x].g;
+        row[2 * width + x] = px[x].b;
+        row[3 * width + x] = px[x].e;
+    }
+    PeakCounts counts(width, clip);
+    CountRowPeaks(row.data(), width, counts);
+    return ClipWhitePoint(counts, clip);
+}
+
+// Values are m * 2^(e - 128): {4, 0, 0, 129} is 8, and so are {0, 2, 0, 130} and {0, 0, 1, 131}.
+const std::vector<Pixel> kTies = {{4, 0, 0, 129}, {0, 2, 0, 130}, {1, 0, 0, 129}, {0, 0, 1, 131}};
+const std::vector<Pixel> kInfinite = {
+    {1, 0, 0, 128}, {2, 0, 0, 255}, {1, 0, 0, 255}, {0, 200, 0, 255}};
+const std::vector<Pixel> kBlackAndTwo = {
+    {0, 0, 0, 200}, {255, 0, 0, 128}, {0, 0, 0, 0}, {128, 0, 0, 128}, {0, 0, 0, 255}};
+
+// 50 pixels worth 1 to 50: 50 * 58 / 100 is 29 exactly, while 50 * (58 / 100) falls below.
+std::vector<Pixel> OneToFifty() {
+    std::vector<Pixel> px;
+    for (int v = 1; v <= 50; ++v) px.push_back({uint8_t(v), 0, 0, 128});
+    return px;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Pixel> pixels;
+    double clip;
+    float white;
+};
+
+const Case kCases[] = {
+    {"tiny clip keeps the maximum", kTies, 1e-300, 8.0f},
+    {"smallest double keeps the maximum", kTies, 5e-324, 8.0f},
+    {"ties across exponent bytes", kTies, 50.0, 8.0f},
+    {"k just below the last tie", kTies, 74.99, 8.0f},
+    {"k past the ties", kTies, 75.0, 2.0f},
+    {"k equal to N gives the smallest", kTies, 100.0, 2.0f},
+    {"huge clip gives the smallest", kTies, 1e300, 2.0f},
+    {"infinite clip gives the smallest", kTies, kInf, 2.0f},
+    {"the largest of the three channels", {{1, 9, 3, 128}, {8, 0, 0, 128}}, 1.0, 9.0f},
+    {"infinity is the largest value", kInfinite, 25.0, float(kInf)},
+    {"below the infinities", kInfinite, 50.0, std::ldexp(1.0f, 127)},
+    {"black pixels are not counted", kBlackAndTwo, 50.0, 128.0f},
+    {"one of two is below the k", kBlackAndTwo, 49.0, 255.0f},
+    {"all black", {{0, 0, 0, 0}, {0, 0, 0, 255}}, 50.0, 0.0f},
+    {"subnormal values", {{3, 0, 0, 0}, {1, 0, 0, 0}}, 50.0, std::ldexp(1.0f, -128)},
+    {"the product first, then the division", OneToFifty(), 58.0, 21.0f},
+};
+
+TEST(ClipWhitePoint, FollowsTheDefinition) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WhitePoint(c.pixels, c.clip), c.white);
+    }
+}
+
+// The frame with clip is the frame whose fixed white point is the value clip picks.
+TEST(ClipWhitePoint, FrameEqualsTheFixedWhitePoint) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = rgbe::Image(int(c.pixels.size()), 1, c.pixels);
+        for (double ex : {0.4545, 1.0, 2.2}) {
+            const DecodeResult clipped = DecodeBytes(image, 0.0, ex, c.clip);
+            // An all-black image keeps today's frame: the white point stays the maximum, 0.
+            const DecodeResult fixed = DecodeBytes(image, c.white > 0.0f ? c.white : 0.0, ex);
+            ASSERT_EQ(clipped.result, 4 * int(c.pixels.size()));
+            EXPECT_EQ(clipped.frame, fixed.frame);
+        }
+    }
+}
+
+// clip decides only where the white point is automatic, and only when it is above 0.
+TEST(ClipWhitePoint, NoEffectUnlessAutomaticAndPositive) {
+    const std::string image = rgbe::Image(4, 1, kTies);
+    struct Rule {
+        double upper, clip;
+    } rules[] = {{512.0, 50.0}, {1e-3, 100.0}, {kInf, 50.0}, {0.0, 0.0},
+                 {0.0, -5.0},   {0.0, kNaN},   {-1.0, -kInf}};
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(std::to_string(rule.upper) + " " + std::to_string(rule.clip));
+        EXPECT_EQ(DecodeBytes(image, rule.upper, 0.4545, rule.clip).frame,
+                  DecodeBytes(image, rule.upper, 0.4545).frame);
+    }
+    EXPECT_NE(DecodeBytes(image, 0.0, 0.4545, 100.0).frame, DecodeBytes(image, 0.0, 0.4545).frame);
+    EXPECT_EQ(DecodeBytes(image, kNaN, 0.4545, 100.0).frame, DecodeBytes(image, 2.0, 0.4545).frame);
+}
+
+}  // namespace
