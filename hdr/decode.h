@@ -1,0 +1,20 @@
+#pragma once
+
+// The frame decode behind Hdr::Decode, with a seam for tests: a hook called after each of its
+// steps, where a test can rewrite the file as another program might while a frame is read.
+
+#include <cstdint>
+#include <functional>
+
+#include "hdr/hdr.h"
+
+enum class DecodeStep {
+    kMeasured,  // the file's size is known, its data not yet read
+    kRead,      // the data is in memory; the file is not read again
+    kSurveyed,  // the first pass is done, the frame not yet written
+};
+
+using DecodeHook = std::function<void(DecodeStep)>;
+
+// Hdr::Decode's contract on hdr; hook, when set, runs after each step.
+int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, const DecodeHook& hook);
