@@ -52,13 +52,14 @@ void Reached(const DecodeHook& hook, DecodeStep step) {
 }  // namespace
 
 int Hdr::Decode(double upper, double ex, uint32_t* out) {
-    return DecodeFrame(*this, upper, ex, out, nullptr);
+    return DecodeFrame(*this, upper, ex, out, FastestLookupPath(), nullptr);
 }
 
 // Two passes over the data read once, so the host's buffer is written only once every scanline
 // is known good: the first checks every scanline and surveys the image, the second decodes again
 // and writes the frame. Beyond the data, only a row and the tone table are held.
-int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, const DecodeHook& hook) {
+int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, LookupPath path,
+                const DecodeHook& hook) {
     if (!out) return 0;
     if (!hdr.file) return 0;
     try {
@@ -113,7 +114,8 @@ int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, const DecodeHo
         ScanlineReader second(data.bytes.get(), data.size, width, max_end);
         for (int32_t r = 0; r < height && !second.Repeats(); ++r) {
             second.Next(row.get());
-            ToneMapRow(row.get(), width, table.get(), out + (int64_t{height} - 1 - r) * width);
+            ToneMapRow(row.get(), width, table.get(), out + (int64_t{height} - 1 - r) * width,
+                       path);
         }
         // Just past the last scanline, as a reader that went through the file would leave it.
         std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(second.position)),

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "hdr/hdr.h"
+#include "hdr/tone_map.h"
 
 enum class DecodeStep {
     kMeasured,  // the file's size is known, its data not yet read
@@ -16,5 +17,7 @@ enum class DecodeStep {
 
 using DecodeHook = std::function<void(DecodeStep)>;
 
-// Hdr::Decode's contract on hdr; hook, when set, runs after each step.
-int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, const DecodeHook& hook);
+// Hdr::Decode's contract on hdr, with its lookups on path (one that CanRun accepts; Hdr::Decode
+// takes the fastest); hook, when set, runs after each step.
+int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, LookupPath path,
+                const DecodeHook& hook);

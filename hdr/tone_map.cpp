@@ -96,7 +96,9 @@ void BuildToneTable(const bool* seen, const float* factors, float scale, float e
     }
 }
 
-void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out) {
+void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
+                LookupPath path) {
+    if (path == LookupPath::kAvx512Vbmi) return ToneMapRowAvx512(row, width, table, out);
     const uint8_t* r = row;
     const uint8_t* g = row + width;
     const uint8_t* b = row + int64_t{2} * width;

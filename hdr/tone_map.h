@@ -38,6 +38,23 @@ inline uint32_t PackBgra(uint8_t red, uint8_t green, uint8_t blue) {
 void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
                     uint8_t* table);
 
+// The ways to do a row's lookups; every one gives the same words. The product runs on any
+// processor with SSE2, so the wide one is chosen only where the processor has it.
+enum class LookupPath { kScalar, kAvx512Vbmi };
+
+// Whether this processor and its system can run path.
+bool CanRun(LookupPath path);
+
+// The fastest path this processor can run.
+inline LookupPath FastestLookupPath() {
+    return CanRun(LookupPath::kAvx512Vbmi) ? LookupPath::kAvx512Vbmi : LookupPath::kScalar;
+}
+
 // One decoded row (planes R, G, B, E of width bytes) to width BGRA words through the table;
-// every exponent byte of the row needs its table row, or mantissa 0 only.
-void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);
+// every exponent byte of the row needs its table row, or mantissa 0 only (entries of other
+// mantissas in rows not needed may hold anything). path must be one CanRun accepts.
+void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
+                LookupPath path);
+
+// ToneMapRow on the kAvx512Vbmi path.
+void ToneMapRowAvx512(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);
