@@ -3,6 +3,7 @@
 // measures the peak working memory of each, and ends with a table of ratios on stderr.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/hdr.h"
+#include "hdr/decode.h"
 #include "reference_decode.h"
 #include "tools/rgbe_writer.h"
 
@@ -104,12 +105,15 @@ std::string Scene(int width, int height) {
     return rgbe::Image(width, height, px);
 }
 
+// Files of their own: benchmarks of other checkouts may run at the same time.
 std::vector<Image> MakeImages() {
     std::vector<Image> images;
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string name = std::to_string(w) + "x" + std::to_string(h);
         const std::string path =
-            (std::filesystem::temp_directory_path() / ("decode_bench_" + name + ".hdr")).string();
+            (std::filesystem::temp_directory_path() /
+             ("decode_bench_" + std::to_string(getpid()) + "_" + name + ".hdr"))
+                .string();
         if (!rgbe::WriteFile(path, Scene(w, h))) std::abort();
         images.push_back({name, path, w, h});
     }
@@ -120,6 +124,13 @@ int FastFrame(const Image& image, double upper, uint32_t* out) {
     Hdr hdr;
     hdr.Open(image.path.c_str());
     return hdr.Decode(upper, 0.4545, out);
+}
+
+// The frame as a processor without AVX-512 VBMI decodes it (SSE2 runs, scalar lookups).
+int ScalarFrame(const Image& image, uint32_t* out) {
+    Hdr hdr;
+    hdr.Open(image.path.c_str());
+    return DecodeFrame(hdr, 0.0, 0.4545, out, LookupPath::kScalar, nullptr);
 }
 
 int ReferenceFrame(const Image& image, uint32_t* out) {
@@ -208,6 +219,7 @@ std::vector<double> Ratios(const std::vector<double>& a, const std::vector<doubl
 void PrintTable(const TableReporter& reporter, const std::vector<Image>& images) {
     const char* rows[][2] = {{"frame, upper 0", "frame/upper0"},
                              {"frame, upper 1000", "frame/upper1000"},
+                             {"frame, upper 0, scalar lookups", "frame/scalar"},
                              {"floor: read file + write frame", "floor"},
                              {"stb_image stbi_loadf", "stbi_loadf"},
                              {"reference (float planes, pow)", "reference"}};
@@ -252,6 +264,7 @@ int main(int argc, char** argv) {
         Register("frame/upper0/" + image.name, image, [=] { return FastFrame(image, 0.0, out); });
         Register("frame/upper1000/" + image.name, image,
                  [=] { return FastFrame(image, 1000.0, out); });
+        Register("frame/scalar/" + image.name, image, [=] { return ScalarFrame(image, out); });
         Register("floor/" + image.name, image, [=] { return FloorFrame(image, *bytes, out); });
         Register("stbi_loadf/" + image.name, image, [=] { return StbFrame(image); });
         Register("reference/" + image.name, image, [=] { return ReferenceFrame(image, out); });
