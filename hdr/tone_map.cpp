@@ -103,7 +103,20 @@ void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_
     const uint8_t* g = row + width;
     const uint8_t* b = row + int64_t{2} * width;
     const uint8_t* e = row + int64_t{3} * width;
-    for (int32_t x = 0; x < width; ++x) {
+    int32_t x = 0;
+    // Four pixels from one 32-bit load of each plane: four loads fewer a pixel than byte loads.
+    for (; x + 4 <= width; x += 4) {
+        uint32_t rs, gs, bs, es;
+        std::memcpy(&rs, r + x, 4);
+        std::memcpy(&gs, g + x, 4);
+        std::memcpy(&bs, b + x, 4);
+        std::memcpy(&es, e + x, 4);
+        for (int j = 0; j < 4; ++j, rs >>= 8, gs >>= 8, bs >>= 8, es >>= 8) {
+            const uint8_t* t = table + (es & 0xFF) * 256;
+            out[x + j] = PackBgra(t[rs & 0xFF], t[gs & 0xFF], t[bs & 0xFF]);
+        }
+    }
+    for (; x < width; ++x) {
         const uint8_t* t = table + e[x] * 256;
         out[x] = PackBgra(t[r[x]], t[g[x]], t[b[x]]);
     }
