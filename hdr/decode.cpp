@@ -19,31 +19,48 @@ int64_t BytesFrom(std::FILE* file, int32_t offset) {
     return size < 0 ? -1 : std::max<int64_t>(int64_t{size} - offset, 0);
 }
 
-// The image's data, the bytes after the header, read once: both passes decode this copy, so
-// they see the same bytes even when another program rewrites the file meanwhile.
-struct ImageData {
-    std::unique_ptr<uint8_t[]> bytes;  // size bytes, then kDataSlack zero bytes
-    size_t size = 0;
-};
+constexpr size_t kReadChunk = 256 * 1024;  // whole pages: one system call a read
 
-// Reads from the file's position to its end, at most limit bytes. guess (the size measured
-// before) sizes the buffer, one byte more so that a read that fills it is not taken for the end;
-// a file that grew meanwhile is read on in a larger buffer.
-ImageData ReadData(std::FILE* file, size_t guess, size_t limit) {
-    ImageData data;
-    size_t capacity = guess < limit ? guess + 1 : limit;
-    data.bytes.reset(new uint8_t[capacity + kDataSlack]);
-    for (;;) {
-        data.size += std::fread(data.bytes.get() + data.size, 1, capacity - data.size, file);
-        if (data.size < capacity || capacity == limit) break;  // the end, or all a frame can use
+// The image's data, the bytes after the header, read once: both passes decode this copy, so
+// they see the same bytes even when another program rewrites the file meanwhile. It is read in
+// chunks as the first pass needs them, which then finds them still in the processor's cache.
+struct ImageData {
+    // guess (the size measured before) sizes the buffer, one byte more so that a read that
+    // fills it is not taken for the end; no more than limit bytes are ever read.
+    ImageData(std::FILE* file, size_t guess, size_t limit)
+        : file(file), limit(limit), capacity(guess < limit ? guess + 1 : limit) {
+        bytes.reset(new uint8_t[capacity + kDataSlack]);
+    }
+
+    // Reads on from the file's position until wanted bytes are held, the file ends or limit is
+    // reached. A file that grew since it was measured is read on in a larger buffer.
+    void ReadTo(size_t wanted) {
+        while (size < wanted && !ended) {
+            if (size == capacity && !Grow()) break;
+            const size_t asked = std::min(capacity - size, kReadChunk);
+            const size_t got = std::fread(bytes.get() + size, 1, asked, file);
+            size += got;
+            ended = got < asked;  // end of file, or an error: what was read is all there is
+        }
+        std::memset(bytes.get() + size, 0, kDataSlack);
+    }
+
+    bool Grow() {
+        if (capacity == limit) return false;  // all that a frame can use
         capacity = capacity > limit / 2 ? limit : capacity * 2;
         std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity + kDataSlack]);
-        std::memcpy(larger.get(), data.bytes.get(), data.size);
-        data.bytes = std::move(larger);
+        std::memcpy(larger.get(), bytes.get(), size);
+        bytes = std::move(larger);
+        return true;
     }
-    std::memset(data.bytes.get() + data.size, 0, kDataSlack);
-    return data;
-}
+
+    std::FILE* file;
+    size_t limit;
+    size_t capacity;
+    std::unique_ptr<uint8_t[]> bytes;  // size bytes read, then kDataSlack zero bytes
+    size_t size = 0;
+    bool ended = false;
+};
 
 void Reached(const DecodeHook& hook, DecodeStep step) {
     if (hook) hook(step);
@@ -93,15 +110,17 @@ int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, LookupPath pat
                                         int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
         if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return -2;
         const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
-        const ImageData data = ReadData(hdr.file, size_t(guess), size_t(limit));
-        Reached(hook, DecodeStep::kRead);
+        ImageData data(hdr.file, size_t(guess), size_t(limit));
 
         std::unique_ptr<uint8_t[]> row(new uint8_t[size_t(width) * kComponents + kRowSlack]);
         float factors[256];
         for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
         ToneSurvey survey;
-        ScanlineReader first(data.bytes.get(), data.size, width, max_end);
+        ScanlineReader first(nullptr, 0, width, max_end);
         for (int32_t r = 0; r < height && !first.Repeats(); ++r) {
+            data.ReadTo(first.position + size_t(MaxScanlineBytes(width)));  // the whole window
+            first.data = data.bytes.get();
+            first.size = data.size;
             if (!first.Next(row.get())) return -2;
             SurveyRow(row.get(), width, factors, survey);
         }

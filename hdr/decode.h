@@ -11,8 +11,7 @@
 
 enum class DecodeStep {
     kMeasured,  // the file's size is known, its data not yet read
-    kRead,      // the data is in memory; the file is not read again
-    kSurveyed,  // the first pass is done, the frame not yet written
+    kSurveyed,  // the first pass has read the data into memory; the file is not read again
 };
 
 using DecodeHook = std::function<void(DecodeStep)>;

@@ -68,8 +68,7 @@ TEST(Rewrite, AFrameIsTheRenderingOfTheBytesReadOrAFailure) {
         for (const auto& replacement : replacements) {
             const DecodeResult after = Reference(replacement.bytes, s.upper, s.ex);
             ASSERT_NE(after.frame, before.frame);  // else a mix-up could not show
-            for (DecodeStep step :
-                 {DecodeStep::kMeasured, DecodeStep::kRead, DecodeStep::kSurveyed}) {
+            for (DecodeStep step : {DecodeStep::kMeasured, DecodeStep::kSurveyed}) {
                 for (LookupPath path : {LookupPath::kScalar, LookupPath::kAvx512Vbmi}) {
                     if (!CanRun(path)) continue;
                     SCOPED_TRACE(std::string(replacement.name) + " after step " +
@@ -87,8 +86,8 @@ TEST(Rewrite, AFrameIsTheRenderingOfTheBytesReadOrAFailure) {
                                 ASSERT_TRUE(rgbe::WriteFile(file, replacement.bytes));
                             }
                         });
-                    // Measured but not yet read: the decoder reads the new bytes. Later, it
-                    // has the original's in memory and never reads the file again.
+                    // Measured but not yet read: the decoder reads the new bytes. After the
+                    // first pass it has the original's in memory and never reads the file again.
                     const DecodeResult& expected = step == DecodeStep::kMeasured ? after : before;
                     EXPECT_EQ(result, expected.result);
                     EXPECT_TRUE(frame == expected.frame);
