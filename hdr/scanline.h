@@ -58,7 +58,8 @@ constexpr size_t kDataSlack = 16;
 // width bytes, R, G, B, E: the bytes of each pixel as stored.
 struct ScanlineReader {
     // data[0, size) is read; a scanline must end within max_end bytes of data (a file offset
-    // limit of the caller).
+    // limit of the caller). A caller that reads the data as it goes may set data and size
+    // anew before each Next, as long as they hold the scanline's whole window or all the data.
     ScanlineReader(const uint8_t* data, size_t size, int32_t width, int64_t max_end);
 
     // Decodes the next scanline into row (4 * width + kRowSlack writable bytes) and moves past
