@@ -3,6 +3,7 @@
 // measures the peak working memory of each, and ends with a table of ratios on stderr.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/hdr.h"
+#include "hdr/decode.h"
 #include "tests/hdr/reference_decode.h"
 #include "tools/rgbe_writer.h"
 
@@ -104,12 +105,15 @@ std::string Scene(int width, int height) {
     return rgbe::Image(width, height, px);
 }
 
+// Files of their own: benchmarks of other checkouts may run at the same time.
 std::vector<Image> MakeImages() {
     std::vector<Image> images;
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string name = std::to_string(w) + "x" + std::to_string(h);
         const std::string path =
-            (std::filesystem::temp_directory_path() / ("decode_bench_" + name + ".hdr")).string();
+            (std::filesystem::temp_directory_path() /
+             ("decode_bench_" + std::to_string(getpid()) + "_" + name + ".hdr"))
+                .string();
         if (!rgbe::WriteFile(path, Scene(w, h))) std::abort();
         images.push_back({name, path, w, h});
     }
@@ -120,6 +124,13 @@ int FastFrame(const Image& image, double upper, uint32_t* out, double clip = 0.0
     Hdr hdr;
     hdr.Open(image.path.c_str());
     return hdr.Decode(upper, 0.4545, out, clip);
+}
+
+// The frame as a processor without AVX-512 VBMI decodes it (SSE2 runs, scalar lookups).
+int ScalarFrame(const Image& image, uint32_t* out) {
+    Hdr hdr;
+    hdr.Open(image.path.c_str());
+    return DecodeFrame(hdr, 0.0, 0.4545, out, 0.0, LookupPath::kScalar, nullptr);
 }
 
 int ReferenceFrame(const Image& image, uint32_t* out) {
@@ -161,8 +172,8 @@ void Register(const std::string& name, const Image& image, std::function<int()> 
         ->UseRealTime();
 }
 
-// The console output, and each measurement's best time (other work on the machine only ever
-// slows a repetition) and its memory kept for the closing table.
+// The console output, and each measurement's times (one a repetition, in order) and its memory
+// kept for the closing table.
 class TableReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -173,32 +184,65 @@ class TableReporter : public benchmark::ConsoleReporter {
                               benchmark::GetTimeUnitMultiplier(run.time_unit);
             std::string name = run.benchmark_name();
             name = name.substr(0, name.rfind("/real_time"));
-            auto [it, added] = results.emplace(name, std::pair{ms, 0.0});
-            it->second.first = std::min(it->second.first, ms);
-            it->second.second = run.counters.at("peak_B/px").value;
+            Result& result = results[name];
+            result.ms.push_back(ms);
+            result.peak = run.counters.at("peak_B/px").value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, std::pair<double, double>> results;
+    struct Result {
+        std::vector<double> ms;
+        double peak = NAN;
+    };
+    std::map<std::string, Result> results;
 };
 
+struct Spread {
+    double median, low, high;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    if (values.empty()) return {NAN, NAN, NAN};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+// One ratio a repetition: the i-th of one measurement to the i-th of the other.
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) r.push_back(a[i] / b[i]);
+    return r;
+}
+
 void PrintTable(const TableReporter& reporter, const std::vector<Image>& images) {
-    const char* rows[][2] = {
-        {"frame, upper 0", "frame/upper0"},        {"frame, upper 1000", "frame/upper1000"},
-        {"frame, upper 0, clip 1", "frame/clip1"}, {"floor: read file + write frame", "floor"},
-        {"stb_image stbi_loadf", "stbi_loadf"},    {"reference (float planes, pow)", "reference"}};
+    const char* rows[][2] = {{"frame, upper 0", "frame/upper0"},
+                             {"frame, upper 1000", "frame/upper1000"},
+                             {"frame, upper 0, clip 1", "frame/clip1"},
+                             {"frame, upper 0, scalar lookups", "frame/scalar"},
+                             {"floor: read file + write frame", "floor"},
+                             {"stb_image stbi_loadf", "stbi_loadf"},
+                             {"reference (float planes, pow)", "reference"}};
+    std::fprintf(stderr,
+                 "\nMedian (range) of the repetitions; the ratios pair the i-th repetitions.\n");
     std::fprintf(stderr, "\n| image | measurement | ms | x floor | x stbi_loadf | peak B/px |\n");
     std::fprintf(stderr, "|---|---|---:|---:|---:|---:|\n");
     for (const Image& image : images) {
         auto result = [&](const char* key) {
             auto it = reporter.results.find(std::string(key) + "/" + image.name);
-            return it == reporter.results.end() ? std::pair<double, double>{NAN, NAN} : it->second;
+            return it == reporter.results.end() ? TableReporter::Result{} : it->second;
         };
-        const double floor_ms = result("floor").first, stb_ms = result("stbi_loadf").first;
+        const std::vector<double> floor_ms = result("floor").ms, stb_ms = result("stbi_loadf").ms;
         for (auto& row : rows) {
-            const auto [ms, peak] = result(row[1]);
-            std::fprintf(stderr, "| %s | %s | %.2f | %.2f | %.3f | %.3f |\n", image.name.c_str(),
-                         row[0], ms, ms / floor_ms, ms / stb_ms, peak);
+            const TableReporter::Result r = result(row[1]);
+            const Spread ms = SpreadOf(r.ms), floor = SpreadOf(Ratios(r.ms, floor_ms)),
+                         stb = SpreadOf(Ratios(r.ms, stb_ms));
+            std::fprintf(stderr,
+                         "| %s | %s | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) | %.3f (%.3f–%.3f) | "
+                         "%.3f |\n",
+                         image.name.c_str(), row[0], ms.median, ms.low, ms.high, floor.median,
+                         floor.low, floor.high, stb.median, stb.low, stb.high, r.peak);
         }
     }
 }
@@ -223,6 +267,7 @@ int main(int argc, char** argv) {
                  [=] { return FastFrame(image, 1000.0, out); });
         Register("frame/clip1/" + image.name, image,
                  [=] { return FastFrame(image, 0.0, out, 1.0); });
+        Register("frame/scalar/" + image.name, image, [=] { return ScalarFrame(image, out); });
         Register("floor/" + image.name, image, [=] { return FloorFrame(image, *bytes, out); });
         Register("stbi_loadf/" + image.name, image, [=] { return StbFrame(image); });
         Register("reference/" + image.name, image, [=] { return ReferenceFrame(image, out); });

@@ -6,8 +6,9 @@
 // exponent of 0 gives only white pixels; a header that claims more scanlines than the bytes
 // after it can hold (each takes at least 4) fails without touching or allocating the frame.
 // Frames with pixels must also equal, byte for byte, those of the float-plane reference decoder
-// of the tests. The harness itself only decodes frames of up to kMaxPixels (the caller owns a frame
-// that large); beyond that it checks only the refusal just described.
+// of the tests, and the scalar lookups must give the frame of the fastest ones. The harness itself
+// only decodes frames of up to kMaxPixels (the caller owns a frame that large); beyond that it
+// checks only the refusal just described.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "hdr/hdr.h"
+#include "hdr/decode.h"
 #include "tests/hdr/reference_decode.h"
 
 namespace {
@@ -71,10 +72,14 @@ struct Decoded {
     bool operator==(const Decoded& o) const { return result == o.result && frame == o.frame; }
 };
 
-// Decodes into a guarded frame and checks the contract.
-Decoded DecodeChecked(Hdr& hdr, ToneParameters t, int64_t pixels) {
+// Decodes into a guarded frame (with Hdr::Decode, or on the given lookup path) and checks the
+// contract.
+Decoded DecodeChecked(Hdr& hdr, ToneParameters t, int64_t pixels,
+                      const LookupPath* path = nullptr) {
     std::vector<uint32_t> buffer(size_t(pixels) + 2 * kGuardWords, kGuard);
-    const int result = hdr.Decode(t.upper, t.ex, buffer.data() + kGuardWords, t.clip);
+    uint32_t* out = buffer.data() + kGuardWords;
+    const int result = path ? DecodeFrame(hdr, t.upper, t.ex, out, t.clip, *path, nullptr)
+                            : hdr.Decode(t.upper, t.ex, out, t.clip);
     for (size_t i = 0; i < kGuardWords; ++i) {
         FUZZ_CHECK(buffer[i] == kGuard);
         FUZZ_CHECK(buffer[buffer.size() - 1 - i] == kGuard);
@@ -131,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ToneParameters extra = kExtra[size % (sizeof kExtra / sizeof kExtra[0])];
     const Decoded fast = DecodeChecked(hdr, extra, pixels);
     FUZZ_CHECK(fast.result == first.result);
+    const LookupPath scalar = LookupPath::kScalar;
+    FUZZ_CHECK(DecodeChecked(hdr, extra, pixels, &scalar) == fast);
     // The reference reads every claimed row, so it runs only where rows take bytes.
     if (pixels > 0) {
         std::vector<uint32_t> reference(size_t(pixels), kGuard);

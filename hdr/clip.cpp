@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hdr/scanline.h"
+#include "hdr/tone_map.h"
 
 namespace {
 

@@ -1,68 +1,16 @@
+#include "hdr/decode.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "hdr/clip.h"
-#include "hdr/hdr.h"
 #include "hdr/scanline.h"
 #include "hdr/tone_map.h"
 
 namespace {
-
-constexpr size_t kChunk = 64 * 1024;  // bytes read at once beyond one scanline's window
-
-// Serves each scanline the bytes that one read of `window` bytes at its offset would give
-// (the window, or fewer where the file ends), from large reads instead of one per scanline.
-struct ScanlineReader {
-    ScanlineReader(std::FILE* file, size_t window)
-        : file(file), window(window), buffer(window + kChunk) {}
-
-    void Rewind(int32_t offset) {
-        std::fseek(file, offset, SEEK_SET);
-        begin = end = 0;
-        at_end = false;
-    }
-
-    // The bytes from the current scanline's offset; sets available to how many there are.
-    const uint8_t* Peek(size_t& available) {
-        if (end - begin < window && !at_end) {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            begin = 0;
-            const size_t wanted = buffer.size() - end;
-            const size_t got = std::fread(buffer.data() + end, 1, wanted, file);
-            end += got;
-            at_end = got < wanted;  // end of file, or an error: what was read is all there is
-        }
-        available = std::min(window, end - begin);
-        return buffer.data() + begin;
-    }
-
-    std::FILE* file;
-    size_t window;
-    std::vector<uint8_t> buffer;
-    size_t begin = 0, end = 0;
-    bool at_end = false;
-};
-
-// Decodes the next scanline into row (planes R, G, B, E of width bytes) and moves past it.
-// False when it breaks a limit: a damaged file.
-bool NextScanline(ScanlineReader& reader, int32_t width, uint8_t* row, int64_t& position) {
-    size_t available;
-    const uint8_t* block = reader.Peek(available);
-    int64_t used = DecodeAdaptiveRow(block, available, width, row);
-    if (used < 0) {
-        // Flat scanlines carry no marker; a marked scanline that breaks a limit is damaged.
-        if (HasAdaptiveMarker(block, available)) return false;
-        used = DecodeFlatRow(block, available, width, row);
-        if (used < 0) return false;
-    }
-    reader.begin += size_t(used);
-    position += used;
-    return position <= LONG_MAX;  // a seek offset is a long (32 bits on Windows)
-}
 
 // Bytes from offset to the end of the file; -1 when the size cannot be told (past the range of
 // a 32-bit long), and then no bound is drawn from it.
@@ -72,70 +20,131 @@ int64_t BytesFrom(std::FILE* file, int32_t offset) {
     return size < 0 ? -1 : std::max<int64_t>(int64_t{size} - offset, 0);
 }
 
+constexpr size_t kReadChunk = 256 * 1024;  // whole pages: one system call a read
+
+// The image's data, the bytes after the header, read once: both passes decode this copy, so
+// they see the same bytes even when another program rewrites the file meanwhile. It is read in
+// chunks as the first pass needs them, which then finds them still in the processor's cache.
+struct ImageData {
+    // guess (the size measured before) sizes the buffer, one byte more so that a read that
+    // fills it is not taken for the end; no more than limit bytes are ever read.
+    ImageData(std::FILE* file, size_t guess, size_t limit)
+        : file(file), limit(limit), capacity(guess < limit ? guess + 1 : limit) {
+        bytes.reset(new uint8_t[capacity + kDataSlack]);
+    }
+
+    // Reads on from the file's position until wanted bytes are held, the file ends or limit is
+    // reached. A file that grew since it was measured is read on in a larger buffer.
+    void ReadTo(size_t wanted) {
+        while (size < wanted && !ended) {
+            if (size == capacity && !Grow()) break;
+            const size_t asked = std::min(capacity - size, kReadChunk);
+            const size_t got = std::fread(bytes.get() + size, 1, asked, file);
+            size += got;
+            ended = got < asked;  // end of file, or an error: what was read is all there is
+        }
+        std::memset(bytes.get() + size, 0, kDataSlack);
+    }
+
+    bool Grow() {
+        if (capacity == limit) return false;  // all that a frame can use
+        capacity = capacity > limit / 2 ? limit : capacity * 2;
+        std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity + kDataSlack]);
+        std::memcpy(larger.get(), bytes.get(), size);
+        bytes = std::move(larger);
+        return true;
+    }
+
+    std::FILE* file;
+    size_t limit;
+    size_t capacity;
+    std::unique_ptr<uint8_t[]> bytes;  // size bytes read, then kDataSlack zero bytes
+    size_t size = 0;
+    bool ended = false;
+};
+
+void Reached(const DecodeHook& hook, DecodeStep step) {
+    if (hook) hook(step);
+}
+
 }  // namespace
 
-// Two passes over the file, so the host's buffer is written only once every scanline is known
-// good and nothing larger than a row, a read chunk and the tone table is held (and the clip
-// histogram when clip decides the white point): the first finds the maximum and the exponent
-// bytes in use, the second decodes again and writes the frame.
 int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
+    return DecodeFrame(*this, upper, ex, out, clip, FastestLookupPath(), nullptr);
+}
+
+// Two passes over the data read once, so the host's buffer is written only once every scanline
+// is known good: the first checks every scanline and surveys the image, the second decodes again
+// and writes the frame. Beyond the data, only a row, the tone table and (when clip decides
+// the white point) the clip counts are held.
+int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, double clip, LookupPath path,
+                const DecodeHook& hook) {
     if (!out) return 0;
-    if (!file) return 0;
+    if (!hdr.file) return 0;
     try {
-        // The byte count must fit the int result. Sizes the float-plane decoder could not
-        // address (16 bytes a pixel) stay refused, so the result never depends on the decoder.
+        const int32_t width = hdr.width, height = hdr.height;
+        if (width < 0 || height < 0) return -2;
+        // No rows, nothing to read or write, whatever the width: decided before any size limit,
+        // so that every build agrees.
+        if (height == 0) {
+            std::fseek(hdr.file, hdr.data_offset, SEEK_SET);
+            return 0;
+        }
+        // The byte count must fit the int result; compared by division, since two dimensions
+        // near 2^31 make pixels * 4 overflow 64 bits.
         const int64_t pixels = int64_t{width} * height;
-        // Compared by division: two dimensions near 2^31 make pixels * 4 overflow 64 bits.
-        if (width < 0 || height < 0 || pixels > INT32_MAX / 4) return -2;
-        if (pixels * 16 > int64_t{PTRDIFF_MAX} || int64_t{width} * 8 + 4 > int64_t{PTRDIFF_MAX})
+        if (pixels > INT32_MAX / 4) return -2;
+        // Sizes the float-plane decoder could not address (16 bytes a pixel) stay refused, so
+        // the result never depends on the decoder. This is the 32-bit address space's limit.
+        if (pixels * 16 > int64_t{PTRDIFF_MAX} || MaxScanlineBytes(width) > int64_t{PTRDIFF_MAX})
             return -2;
         // A scanline with pixels takes at least 4 bytes (an adaptive header or a flat pixel):
         // a file too short for the rows its header claims fails before anything is allocated,
         // so a few bytes never cost the memory or time of the image they claim.
-        const int64_t remaining = BytesFrom(file, data_offset);
-        if (width > 0 && remaining >= 0 && remaining < int64_t{4} * height) return -2;
-        if (height == 0) {
-            std::fseek(file, data_offset, SEEK_SET);
-            return 0;
-        }
-        // The most a scanline can occupy; no read can give more than the file holds.
-        int64_t window = int64_t{width} * 8 + 4;
-        if (remaining >= 0) window = std::min(window, remaining);
-        ScanlineReader reader(file, size_t(window));
-        std::vector<uint8_t> row(size_t(width) * 4);
+        const int64_t remaining = BytesFrom(hdr.file, hdr.data_offset);
+        if (width > 0 && remaining >= 0 && remaining < int64_t{kPixelBytes} * height) return -2;
+        Reached(hook, DecodeStep::kMeasured);
+
+        // No scanline can reach past height of the largest ones, nor past a file offset that a
+        // long holds (the limit of the file's seeks).
+        const int64_t max_end = int64_t{LONG_MAX} - hdr.data_offset;
+        const int64_t limit = std::min({MaxScanlineBytes(width) * height, max_end,
+                                        int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
+        if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return -2;
+        const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
+        ImageData data(hdr.file, size_t(guess), size_t(limit));
+
+        std::unique_ptr<uint8_t[]> row(new uint8_t[size_t(width) * kComponents + kRowSlack]);
         float factors[256];
         for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
-
-        bool seen[256] = {};
-        float maximum = 0.0f;
+        ToneSurvey survey;
         const bool clipping = ClipApplies(upper, clip);
         PeakCounts peaks(clipping ? pixels : 0, clip);
-        int64_t position = data_offset;
-        reader.Rewind(data_offset);
-        for (int32_t r = 0; r < height; ++r) {
-            const int64_t start = position;
-            if (!NextScanline(reader, width, row.data(), position)) return -2;
-            maximum = std::max(maximum, SurveyRow(row.data(), width, factors, seen));
-            if (clipping) CountRowPeaks(row.data(), width, peaks);
-            // A scanline of no bytes (a flat one of width 0) leaves every later one the same
-            // bytes, which decode alike and write nothing.
-            if (position == start) break;
+        ScanlineReader first(nullptr, 0, width, max_end);
+        for (int32_t r = 0; r < height && !first.Repeats(); ++r) {
+            data.ReadTo(first.position + size_t(MaxScanlineBytes(width)));  // the whole window
+            first.data = data.bytes.get();
+            first.size = data.size;
+            if (!first.Next(row.get())) return -2;
+            SurveyRow(row.get(), width, factors, survey);
+            if (clipping) CountRowPeaks(row.get(), width, peaks);
         }
+        Reached(hook, DecodeStep::kSurveyed);
+        if (clipping) survey.maximum = ClipWhitePoint(peaks, clip);
 
-        if (clipping) maximum = ClipWhitePoint(peaks, clip);
-        std::vector<uint8_t> table(256 * 256);
-        BuildToneTable(seen, factors, WhiteScale(maximum, upper), static_cast<float>(ex),
-                       table.data());
-        position = data_offset;
-        reader.Rewind(data_offset);
-        for (int32_t r = 0; r < height; ++r) {
-            // The same bytes again; only a file changed in between could fail here.
-            const int64_t start = position;
-            if (!NextScanline(reader, width, row.data(), position)) return -2;
-            ToneMapRow(row.data(), width, table.data(), out + (int64_t{height} - 1 - r) * width);
-            if (position == start) break;
+        std::unique_ptr<uint8_t[]> table(new uint8_t[256 * 256]);
+        BuildToneTable(survey.seen, factors, WhiteScale(survey.maximum, upper),
+                       static_cast<float>(ex), table.get());
+        // The same bytes again, all known good: nothing below can fail.
+        ScanlineReader second(data.bytes.get(), data.size, width, max_end);
+        for (int32_t r = 0; r < height && !second.Repeats(); ++r) {
+            second.Next(row.get());
+            ToneMapRow(row.get(), width, table.get(), out + (int64_t{height} - 1 - r) * width,
+                       path);
         }
-        std::fseek(file, static_cast<long>(position), SEEK_SET);  // just past the last scanline
+        // Just past the last scanline, as a reader that went through the file would leave it.
+        std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(second.position)),
+                   SEEK_SET);
         return width * height * 4;
     } catch (...) {
         return -2;

@@ -12,6 +12,12 @@ namespace {
 constexpr unsigned kHeaderBlockSize = 65536;  // the header comes from one read of this much
 constexpr int kMaxHeaderLines = 256;
 
+// The header reader's diagnostic: the half-open byte range of each header line, line feed
+// included, as "start,end" on a line of standard output, flushed at once.
+void ReportHeaderLine(unsigned start, unsigned end) {
+    std::cout << start << ',' << end << std::endl;
+}
+
 }  // namespace
 
 Hdr::~Hdr() {
@@ -49,7 +55,7 @@ int Hdr::ReadHeader(char* block, unsigned n) {
             // The header ends with the line after the first line of at most one character
             // (empty, or a lone carriage return with CRLF line ends): the resolution line.
             const bool stop = short_line;
-            std::cout << start << ',' << end << std::endl;
+            ReportHeaderLine(start, end);
             block[p] = '\0';
             lines.emplace_back(block + start);
             if (lines.back().size() <= 1) short_line = true;

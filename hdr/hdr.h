@@ -20,13 +20,17 @@ class Hdr {
     int Open(const char* path);
 
     // Splits block[0, n) into header lines (each consumed line feed becomes a NUL), sets
-    // lines, data_offset, and width/height from the resolution line when it matches.
-    // Returns 1 when done, -2 when a failure was raised part way (fields already set stay set).
+    // lines, data_offset, and width/height from the resolution line when it matches. Writes
+    // each line's byte range to standard output as it goes: that diagnostic is part of the
+    // contract (ReportHeaderLine). Returns 1 when done, -2 when a failure was raised part way
+    // (fields already set stay set).
     int ReadHeader(char* block, unsigned n);
 
-    // Decodes every scanline from data_offset and writes width*height 32-bit BGRA pixels,
-    // bottom-up, into out. Returns the bytes written; 0 when out is null or no file is open;
-    // -2 on any failure (allocation, damaged or truncated data), with out untouched.
+    // Reads the file's data from data_offset once, decodes every scanline from that copy and
+    // writes width*height 32-bit BGRA pixels, bottom-up, into out: the exact frame of the bytes
+    // read, even if the file changes meanwhile. Returns the bytes written; 0 when out is null,
+    // no file is open or there are no rows; -2 on any failure (allocation, damaged or truncated
+    // data), with out untouched. Holds nothing once it returns.
     // With upper not above 0 and clip above 0, the white point lets clip percent of the pixels
     // clip (hdr/clip.h) instead of being the image maximum.
     int Decode(double upper, double ex, uint32_t* out, double clip = 0.0);

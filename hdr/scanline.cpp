@@ -1,38 +1,82 @@
 #include "hdr/scanline.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
+namespace {
+
+// Writes count (at most 128) copies of value at dst, in 16-byte stores that may pass the count
+// by up to 15 bytes: one store start-up instead of a string instruction's for each short run.
+inline void FillRun(uint8_t* dst, uint8_t value, int64_t count) {
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (int64_t i = 0; i < count; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+}
+
+// Copies count (at most 128) bytes from src to dst in 16-byte moves that may load and store up
+// to 15 bytes beyond the count.
+inline void CopyRun(uint8_t* dst, const uint8_t* src, int64_t count) {
+    for (int64_t i = 0; i < count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    }
+}
+
+}  // namespace
+
+ScanlineReader::ScanlineReader(const uint8_t* data, size_t size, int32_t width, int64_t max_end)
+    : data(data), size(size), width(width), max_end(max_end) {}
+
+bool ScanlineReader::Next(uint8_t* row) {
+    // Each scanline sees what one read of its largest encoding at its offset would give.
+    const size_t available =
+        size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(size - position)));
+    const uint8_t* block = data + position;
+    int64_t used = DecodeAdaptiveRow(block, available, width, row);
+    if (used < 0) {
+        if (HasAdaptiveMarker(block, available)) return false;  // marked, so not flat: damaged
+        used = DecodeFlatRow(block, available, width, row);
+        if (used < 0) return false;
+    }
+    repeats = used == 0;
+    position += size_t(used);
+    return int64_t(position) <= max_end;  // beyond the caller's offset limit
+}
+
 bool HasAdaptiveMarker(const uint8_t* block, size_t available) {
-    return available >= 3 && block[0] == 2 && block[1] == 2 && (block[2] & 0x80) == 0;
+    return available >= 3 && block[0] == kAdaptiveMarker && block[1] == kAdaptiveMarker &&
+           (block[2] & kLengthHighBit) == 0;
 }
 
 int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row) {
-    if (available < 4) return -1;
+    if (available < kAdaptiveHeaderBytes) return -1;  // no room for the header
     const int64_t length = block[2] * 256 + block[3];
-    if (length > width) return -1;
-    size_t k = 4;
-    for (int c = 0; c < 4; ++c) {
+    if (length > width) return -1;  // longer than the image is wide
+    size_t k = kAdaptiveHeaderBytes;
+    for (int c = 0; c < kComponents; ++c) {
         uint8_t* component = row + int64_t{c} * width;
         int64_t m = 0;
         while (m < length) {
-            if (k >= available) return -1;
+            if (k >= available) return -1;  // the code lies beyond the window
             const int code = block[k++];
-            if (code > 128) {
-                const int64_t count = code - 128;
-                if (k >= available || m + count > length) return -1;
-                std::memset(component + m, block[k++], size_t(count));
+            if (code > kRunBase) {
+                const int64_t count = code - kRunBase;
+                if (k >= available) return -1;      // the run's byte lies beyond the window
+                if (m + count > length) return -1;  // overrun of the scanline's length
+                FillRun(component + m, block[k++], count);
                 m += count;
             } else {
-                if (static_cast<size_t>(code) > available - k || m + code > length) return -1;
-                std::memcpy(component + m, block + k, size_t(code));
-                k += code;
+                if (size_t(code) > available - k) return -1;  // the bytes lie beyond the window
+                if (m + code > length) return -1;             // overrun of the scanline's length
+                CopyRun(component + m, block + k, code);
+                k += size_t(code);
                 m += code;
             }
         }
-        // A short scanline leaves the rest of its row black (exponent byte 0 included). At
-        // width 0 the row may be null, which memset may not take even for no bytes.
+        // The stores above may pass the length by 15 bytes; this clears what they passed too.
+        // At width 0 the row may be null, which memset may not take even for no bytes.
         if (length < width) std::memset(component + length, 0, size_t(width - length));
     }
     return static_cast<int64_t>(k);
@@ -40,77 +84,28 @@ int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width,
 
 int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row) {
     size_t k = 0;
-    int shift = 0;  // grows by 8 with each consecutive run pixel
+    int shift = 0;  // grows by kOldRunShiftStep with each consecutive run pixel
     int64_t x = 0;
     while (x < width) {
-        if (available - k < 4) return -1;
+        if (available - k < kPixelBytes) return -1;  // the pixel lies beyond the window
         const uint8_t* p = block + k;
-        k += 4;
-        if (p[0] == 1 && p[1] == 1 && p[2] == 1) {
-            if (x == 0) return -1;
+        k += kPixelBytes;
+        if (p[0] == kOldRunByte && p[1] == kOldRunByte && p[2] == kOldRunByte) {
+            if (x == 0) return -1;  // nothing before it in the scanline to repeat
             // Past 32 bits of shift any non-zero count exceeds every width.
             const int64_t count = shift >= 32 ? (p[3] ? INT64_MAX : 0) : int64_t{p[3]} << shift;
-            if (count > width - x) return -1;
-            for (int c = 0; c < 4; ++c) {
+            if (count > width - x) return -1;  // the run passes the width
+            for (int c = 0; c < kComponents; ++c) {
                 uint8_t* component = row + int64_t{c} * width;
                 std::memset(component + x, component[x - 1], size_t(count));
             }
             x += count;
-            if (shift < 32) shift += 8;
+            if (shift < 32) shift += kOldRunShiftStep;
         } else {
-            for (int c = 0; c < 4; ++c) row[int64_t{c} * width + x] = p[c];
+            for (int c = 0; c < kComponents; ++c) row[int64_t{c} * width + x] = p[c];
             ++x;
             shift = 0;
         }
     }
     return static_cast<int64_t>(k);
-}
-
-float ExponentFactor(int e) {
-    return static_cast<float>(std::ldexp(1.0, e - 128));
-}
-
-float SurveyRow(const uint8_t* row, int32_t width, const float* factors, bool* seen) {
-    const uint8_t* r = row;
-    const uint8_t* g = row + width;
-    const uint8_t* b = row + int64_t{2} * width;
-    const uint8_t* e = row + int64_t{3} * width;
-    // A pixel's largest mantissa m gives its largest value. A pixel with m = 0 is 0 under any
-    // exponent byte (the tone table fills mantissa 0 in every row), so only pixels with m > 0
-    // count. First loops of byte operations without branches, which the compiler vectorizes:
-    // the smallest m, the range of exponent bytes.
-    uint8_t low = 255, e_min = 255, e_max = 0;
-    for (int32_t x = 0; x < width; ++x) {
-        const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
-        const uint8_t none = uint8_t(0 - (m == 0));  // all bits set when m is 0
-        low = std::min(low, uint8_t(m | none));
-        e_min = std::min(e_min, uint8_t(e[x] | none));
-        e_max = std::max(e_max, uint8_t(e[x] & ~none));
-    }
-    // Writers keep m at 128 or more, so the values of one exponent byte lie in
-    // [2^(e-121), 2^(e-120)): the largest value has the largest exponent byte and, among those,
-    // the largest m. A narrow range may mark a few absent bytes, which costs only table rows.
-    if (low >= 128 && e_max <= e_min + 16) {
-        uint8_t top = 0;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
-            top = std::max(top, uint8_t(m & (0 - (e[x] == e_max))));
-        }
-        for (unsigned v = e_min; v <= e_max; ++v) seen[v] = true;
-        return static_cast<float>(top) * factors[e_max];
-    }
-    // Otherwise compare the values themselves. They are never negative or NaN, so their bit
-    // patterns order like the values, and an integer maximum does not wait on a float one.
-    uint32_t maximum = 0;
-    for (int32_t x = 0; x < width; ++x) {
-        seen[e[x]] = true;
-        const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
-        const float v = static_cast<float>(m) * factors[e[x]];
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        maximum = std::max(maximum, bits);
-    }
-    float v;
-    std::memcpy(&v, &maximum, sizeof v);
-    return v;
 }

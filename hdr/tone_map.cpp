@@ -1,6 +1,61 @@
 #include "hdr/tone_map.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "hdr/scanline.h"
+
+float ExponentFactor(int e) {
+    return static_cast<float>(std::ldexp(1.0, e - kExponentBias));
+}
+
+void SurveyRow(const uint8_t* row, int32_t width, const float* factors, ToneSurvey& survey) {
+    bool* seen = survey.seen;
+    const uint8_t* r = row;
+    const uint8_t* g = row + width;
+    const uint8_t* b = row + int64_t{2} * width;
+    const uint8_t* e = row + int64_t{3} * width;
+    // A pixel's largest mantissa m gives its largest value. A pixel with m = 0 is 0 under any
+    // exponent byte (the tone table fills mantissa 0 in every row), so only pixels with m > 0
+    // count. First loops of byte operations without branches, which the compiler vectorizes:
+    // the smallest m, the range of exponent bytes.
+    uint8_t low = 255, e_min = 255, e_max = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
+        const uint8_t none = uint8_t(0 - (m == 0));  // all bits set when m is 0
+        low = std::min(low, uint8_t(m | none));
+        e_min = std::min(e_min, uint8_t(e[x] | none));
+        e_max = std::max(e_max, uint8_t(e[x] & ~none));
+    }
+    // Writers keep m at 128 or more, so the values of one exponent byte lie in
+    // [2^(e-121), 2^(e-120)): the largest value has the largest exponent byte and, among those,
+    // the largest m. A narrow range may mark a few absent bytes, which costs only table rows.
+    if (low >= 128 && e_max <= e_min + 16) {
+        uint8_t top = 0;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
+            top = std::max(top, uint8_t(m & (0 - (e[x] == e_max))));
+        }
+        for (unsigned v = e_min; v <= e_max; ++v) seen[v] = true;
+        survey.maximum = std::max(survey.maximum, static_cast<float>(top) * factors[e_max]);
+        return;
+    }
+    // Otherwise compare the values themselves. They are never negative or NaN, so their bit
+    // patterns order like the values, and an integer maximum does not wait on a float one.
+    uint32_t maximum = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        seen[e[x]] = true;
+        const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
+        const float v = static_cast<float>(m) * factors[e[x]];
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        maximum = std::max(maximum, bits);
+    }
+    float v;
+    std::memcpy(&v, &maximum, sizeof v);
+    survey.maximum = std::max(survey.maximum, v);
+}
 
 float WhiteScale(float maximum, double upper) {
     if (upper > 0.0) return static_cast<float>(1.0 / upper);
@@ -41,12 +96,27 @@ void BuildToneTable(const bool* seen, const float* factors, float scale, float e
     }
 }
 
-void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out) {
+void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
+                LookupPath path) {
+    if (path == LookupPath::kAvx512Vbmi) return ToneMapRowAvx512(row, width, table, out);
     const uint8_t* r = row;
     const uint8_t* g = row + width;
     const uint8_t* b = row + int64_t{2} * width;
     const uint8_t* e = row + int64_t{3} * width;
-    for (int32_t x = 0; x < width; ++x) {
+    int32_t x = 0;
+    // Four pixels from one 32-bit load of each plane: four loads fewer a pixel than byte loads.
+    for (; x + 4 <= width; x += 4) {
+        uint32_t rs, gs, bs, es;
+        std::memcpy(&rs, r + x, 4);
+        std::memcpy(&gs, g + x, 4);
+        std::memcpy(&bs, b + x, 4);
+        std::memcpy(&es, e + x, 4);
+        for (int j = 0; j < 4; ++j, rs >>= 8, gs >>= 8, bs >>= 8, es >>= 8) {
+            const uint8_t* t = table + (es & 0xFF) * 256;
+            out[x + j] = PackBgra(t[rs & 0xFF], t[gs & 0xFF], t[bs & 0xFF]);
+        }
+    }
+    for (; x < width; ++x) {
         const uint8_t* t = table + e[x] * 256;
         out[x] = PackBgra(t[r[x]], t[g[x]], t[b[x]]);
     }

@@ -1,9 +1,24 @@
 #pragma once
 
-// Tone mapping of one decoded channel value to an 8-bit byte. The float/double widths of
-// every step are part of the output: changing one changes bytes.
+// Tone mapping of decoded rows to 8-bit BGRA words: the survey of the image that the first pass
+// makes, the per-call table of (exponent byte, mantissa) to channel byte, and the lookups. The
+// float/double widths of every step are part of the output: changing one changes bytes.
 
 #include <cstdint>
+
+// 2^(e - kExponentBias) for an exponent byte e: exact in float (2^-128 is a subnormal).
+float ExponentFactor(int e);
+
+// What the first pass learns of the image for its tone mapping, one decoded row at a time.
+struct ToneSurvey {
+    float maximum = 0.0f;  // the largest R, G or B value; +inf where one overflows float
+    bool seen[256] = {};   // exponent bytes whose table rows the frame needs
+};
+
+// Adds a decoded row (planes R, G, B, E of width bytes) to the survey: its largest value, and
+// the exponent byte of every pixel with a mantissa above 0, perhaps with a few others between
+// them (which only cost table rows). factors holds ExponentFactor of every byte.
+void SurveyRow(const uint8_t* row, int32_t width, const float* factors, ToneSurvey& survey);
 
 // The factor that maps the white point to 1.0: 1/upper when upper > 0 (NaN is not),
 // else 1/maximum of the image, or 0 for an image without a value above 0.
@@ -23,5 +38,23 @@ inline uint32_t PackBgra(uint8_t red, uint8_t green, uint8_t blue) {
 void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
                     uint8_t* table);
 
-// One decoded row (planes R, G, B, E of width bytes) to width BGRA words through the table.
-void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);
+// The ways to do a row's lookups; every one gives the same words. The product runs on any
+// processor with SSE2, so the wide one is chosen only where the processor has it.
+enum class LookupPath { kScalar, kAvx512Vbmi };
+
+// Whether this processor and its system can run path.
+bool CanRun(LookupPath path);
+
+// The fastest path this processor can run.
+inline LookupPath FastestLookupPath() {
+    return CanRun(LookupPath::kAvx512Vbmi) ? LookupPath::kAvx512Vbmi : LookupPath::kScalar;
+}
+
+// One decoded row (planes R, G, B, E of width bytes) to width BGRA words through the table;
+// every exponent byte of the row needs its table row, or mantissa 0 only (entries of other
+// mantissas in rows not needed may hold anything). path must be one CanRun accepts.
+void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
+                LookupPath path);
+
+// ToneMapRow on the kAvx512Vbmi path.
+void ToneMapRowAvx512(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);

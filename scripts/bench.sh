@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the decoder benchmark in Release and runs it, each measurement five times; the
-# closing table (best of the five) goes to stderr.
+# closing table (median and range of the five) goes to stderr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "hdr/scanline.h"
 #include "hdr_fixture.h"
 
 namespace {
@@ -236,6 +238,54 @@ TEST(Decode, NothingToDecode) {
 
     DecodeResult no_resolution = DecodeBytes("#?RADIANCE\n\n+X 1 -Y 1\n\x02\x02\x00\x01");
     EXPECT_EQ(no_resolution.result, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The looser reading of the adaptive form: a run or copy is checked against the width only, so
+// it may pass the scanline's length. True when block reads as one whole scanline that way.
+bool LooserReadingAccepts(const std::string& block, int64_t width) {
+    const auto byte = [&](size_t k) { return uint8_t(block[k]); };
+    const int64_t length = byte(2) * 256 + byte(3);
+    if (length > width) return false;
+    size_t k = 4;
+    for (int c = 0; c < 4; ++c) {
+        for (int64_t m = 0; m < length;) {
+            if (k >= block.size()) return false;
+            const int code = byte(k++);
+            const int64_t count = code > 128 ? code - 128 : code;
+            const size_t bytes = code > 128 ? 1 : size_t(code);
+            if (m + count > width || bytes > block.size() - k) return false;
+            k += bytes;
+            m += count;
+        }
+    }
+    return true;
+}
+
+// Some writers use the flat form at every width. A flat scanline whose first pixel has a blue
+// mantissa of 0 reads as an adaptive length of its exponent byte; the looser reading takes it as
+// adaptive data and decodes garbage, while ours finds a run past that length and reads it flat.
+TEST(Decode, FlatScanlineThatTheLooserReadingTakesForAdaptive) {
+    const int width = 640, height = 2;
+    std::vector<Pixel> px = Gradient(width, height);
+    px[0] = {200, 40, 0, 130};  // read as adaptive: marker bytes 200 and 40, length 130
+    const std::string file = rgbe::Image(width, height, px, rgbe::Encoding::kFlat);
+    const std::string first = file.substr(rgbe::Header(width, height).size());
+    ASSERT_TRUE(LooserReadingAccepts(first, width));
+    std::string padded = first + std::string(16, '\0');  // the slack the decoder may load
+    std::vector<uint8_t> row(size_t(width) * 4 + 16);
+    const size_t available = std::min(size_t(MaxScanlineBytes(width)), first.size());
+    EXPECT_EQ(DecodeAdaptiveRow(reinterpret_cast<const uint8_t*>(padded.data()), available, width,
+                                row.data()),
+              -1);
+
+    const DecodeResult flat = DecodeBytes(file);
+    const DecodeResult adaptive = DecodeBytes(rgbe::Image(width, height, px));
+    ASSERT_EQ(flat.result, width * height * 4);
+    EXPECT_EQ(flat.frame, adaptive.frame);
 }
 
 }  // namespace

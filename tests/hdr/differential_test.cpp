@@ -1,11 +1,14 @@
-// The fast decoder against the float-plane reference: same result, same frame, byte for byte.
+// The fast decoder against the float-plane reference: same result, same frame, byte for byte,
+// on every lookup path this processor can run (the scalar one always).
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "hdr/decode.h"
 #include "hdr_fixture.h"
 #include "reference_decode.h"
 
@@ -33,8 +36,9 @@ std::vector<Setting> AllSettings() {
     return settings;
 }
 
-DecodeResult DecodeWith(int (*decode)(Hdr&, double, double, uint32_t*, double),
-                        const std::string& path, Setting s) {
+using Decoder = std::function<int(Hdr&, double, double, uint32_t*, double)>;
+
+DecodeResult DecodeWith(const Decoder& decode, const std::string& path, Setting s) {
     testing::internal::CaptureStdout();
     Hdr hdr;
     hdr.Open(path.c_str());
@@ -45,8 +49,17 @@ DecodeResult DecodeWith(int (*decode)(Hdr&, double, double, uint32_t*, double),
     return r;
 }
 
-int Fast(Hdr& hdr, double upper, double ex, uint32_t* out, double clip) {
-    return hdr.Decode(upper, ex, out, clip);
+std::vector<LookupPath> RunnablePaths() {
+    std::vector<LookupPath> paths;
+    for (LookupPath path : {LookupPath::kScalar, LookupPath::kAvx512Vbmi})
+        if (CanRun(path)) paths.push_back(path);
+    return paths;
+}
+
+Decoder Fast(LookupPath path) {
+    return [path](Hdr& hdr, double upper, double ex, uint32_t* out, double clip) {
+        return DecodeFrame(hdr, upper, ex, out, clip, path, nullptr);
+    };
 }
 
 void ExpectSameAsReference(const std::string& name, const std::string& bytes,
@@ -56,9 +69,12 @@ void ExpectSameAsReference(const std::string& name, const std::string& bytes,
         SCOPED_TRACE(name + " upper " + std::to_string(s.upper) + " ex " + std::to_string(s.ex) +
                      " clip " + std::to_string(s.clip));
         const DecodeResult reference = DecodeWith(ReferenceDecode, path, s);
-        const DecodeResult fast = DecodeWith(Fast, path, s);
-        ASSERT_EQ(fast.result, reference.result);
-        ASSERT_TRUE(fast.frame == reference.frame);
+        for (LookupPath lookup : RunnablePaths()) {
+            SCOPED_TRACE(lookup == LookupPath::kScalar ? "scalar" : "avx512vbmi");
+            const DecodeResult fast = DecodeWith(Fast(lookup), path, s);
+            ASSERT_EQ(fast.result, reference.result);
+            ASSERT_TRUE(fast.frame == reference.frame);
+        }
     }
 }
 
