@@ -85,6 +85,11 @@ int Hdr::Decode(double upper, double ex, uint32_t* out) {
         const int64_t pixels = int64_t{width} * height;
         // Compared by division: two dimensions near 2^31 make pixels * 4 overflow 64 bits.
         if (width < 0 || height < 0 || pixels > INT32_MAX / 4) return -2;
+        // No rows: nothing to write, whatever the width, in the 32-bit build as in the 64-bit one.
+        if (height == 0) {
+            std::fseek(file, data_offset, SEEK_SET);
+            return 0;
+        }
         if (pixels * 16 > int64_t{PTRDIFF_MAX} || int64_t{width} * 8 + 4 > int64_t{PTRDIFF_MAX})
             return -2;
         // A scanline with pixels takes at least 4 bytes (an adaptive header or a flat pixel):
@@ -92,10 +97,6 @@ int Hdr::Decode(double upper, double ex, uint32_t* out) {
         // so a few bytes never cost the memory or time of the image they claim.
         const int64_t remaining = BytesFrom(file, data_offset);
         if (width > 0 && remaining >= 0 && remaining < int64_t{4} * height) return -2;
-        if (height == 0) {
-            std::fseek(file, data_offset, SEEK_SET);
-            return 0;
-        }
         // The most a scanline can occupy; no read can give more than the file holds.
         int64_t window = int64_t{width} * 8 + 4;
         if (remaining >= 0) window = std::min(window, remaining);
