@@ -1,0 +1,48 @@
+// The module's frames against the native build's, byte for byte, on the images frame_dump wrote
+// (every scanline form, several settings files). In the i686 build this is the product itself:
+// float rounding, 32-bit sizes and the Windows C runtime must not change a byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/plugin/support.h"
+#include "tests/windows/frame_render.h"
+#include "tests/windows/module.h"
+
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Frames, EqualTheNativeBuildsByteForByte) {
+    // Wine shows the Linux root as drive Z:.
+    const std::filesystem::path dir = "Z:" VORAVOZ_NATIVE_FRAMES;
+    ASSERT_TRUE(std::filesystem::is_directory(dir))
+        << dir << ": build the native preset's native_frames target first";
+    int cases = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".hdr") continue;
+        ++cases;
+        std::filesystem::path base = entry.path();
+        base.replace_extension();
+        SCOPED_TRACE(base.filename().string());
+        std::filesystem::remove(SettingsFile());
+        std::filesystem::path ini = base;
+        if (std::filesystem::exists(ini.replace_extension(".ini"))) {
+            std::filesystem::copy_file(ini, SettingsFile());
+        }
+        std::filesystem::path frames = base;
+        EXPECT_TRUE(RenderFrames(Table(), entry.path().string()) ==
+                    FileBytes(frames.replace_extension(".frames")));
+    }
+    std::filesystem::remove(SettingsFile());
+    EXPECT_GT(cases, 0) << "no images in " << dir;
+}
+
+}  // namespace
