@@ -12,10 +12,14 @@ cmake --preset native >/dev/null
 cmake --build --preset native --target native_frames
 windows_build x86_64
 windows_build i686
-xvfb_start  # before the boots: Wine's desktop keeps the display it started with
+# Each Wine gets a display of its own, started before its boot (Wine's desktop keeps the display
+# it started with; two Wine desktops on one display slow every dialog down to seconds). A test
+# that hangs (a dialog nobody closes) fails after its preset's timeout instead of holding CI.
+# The twin first: it fails in a minute where the product takes several.
+xvfb_start
 wine_boot
-wine32_boot
-# A test that hangs (a dialog nobody closes) fails after its preset's timeout instead of holding
-# CI. The twin first: it fails in a minute where the product takes several.
 ctest --preset x86_64 -j "$(nproc)"
+windows_cleanup
+xvfb_start
+wine32_boot
 ctest --preset i686 -j "$(nproc)"

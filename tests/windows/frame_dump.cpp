@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
                 std::filesystem::copy_file(dir / (name + ".ini"), SettingsFile());
             }
             if (!rgbe::WriteFile(hdr, image.bytes)) return 1;
-            std::ofstream(dir / (name + ".frames"), std::ios::binary)
-                << RenderFrames(Table(), hdr);
+            std::ofstream(dir / (name + ".frames"), std::ios::binary) << RenderFrames(Table(), hdr);
         }
     }
     std::filesystem::remove(SettingsFile());

@@ -26,9 +26,8 @@ std::string RenderFrames(const PluginTable& table, const std::string& path) {
         AppendInt(out, v);
     }
     if (info.format != nullptr) Append(out, info.format, sizeof(BITMAPINFOHEADER));
-    const int64_t pixels = info.format != nullptr
-                               ? int64_t{info.format->biWidth} * info.format->biHeight
-                               : 0;
+    const int64_t pixels =
+        info.format != nullptr ? int64_t{info.format->biWidth} * info.format->biHeight : 0;
     std::vector<uint32_t> frame(size_t(pixels > 0 ? pixels : 0) + 16);
     for (int f : {0, info.frames - 1, info.frames}) {
         frame.assign(frame.size(), 0xA5A5A5A5u);

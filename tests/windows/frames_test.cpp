@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,17 +30,20 @@ TEST(Frames, EqualTheNativeBuildsByteForByte) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".hdr") continue;
         ++cases;
-        std::filesystem::path base = entry.path();
-        base.replace_extension();
-        SCOPED_TRACE(base.filename().string());
+        // Names hold several dots (image.setting.hdr): build the neighbours' names by hand.
+        const std::string base = entry.path().string().substr(0, entry.path().string().size() - 4);
+        SCOPED_TRACE(base);
         std::filesystem::remove(SettingsFile());
-        std::filesystem::path ini = base;
-        if (std::filesystem::exists(ini.replace_extension(".ini"))) {
-            std::filesystem::copy_file(ini, SettingsFile());
+        if (std::filesystem::exists(base + ".ini")) {
+            std::filesystem::copy_file(base + ".ini", SettingsFile());
         }
-        std::filesystem::path frames = base;
-        EXPECT_TRUE(RenderFrames(Table(), entry.path().string()) ==
-                    FileBytes(frames.replace_extension(".frames")));
+        const std::string expected = FileBytes(base + ".frames");
+        const std::string actual = RenderFrames(Table(), entry.path().string());
+        EXPECT_EQ(actual.size(), expected.size());
+        const auto differ =
+            std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(actual == expected)
+            << "first difference at byte " << (differ.first - actual.begin());
     }
     std::filesystem::remove(SettingsFile());
     EXPECT_GT(cases, 0) << "no images in " << dir;
