@@ -125,8 +125,8 @@ if [ ! -e "$BINFMT/$ENTRY" ] || ! takes_i386 "$BINFMT/$ENTRY"; then
 fi
 
 # 4. Working means a 32-bit ELF actually runs through the entry.
-version=$("$WINE32" --version 2>&1) ||
-    fail "$WINE32 does not run through binfmt_misc ($version); entries: $(ls "$BINFMT")"
+version=$("$WINE32" --version 2>&1) && [[ $version == wine-* ]] ||
+    fail "$WINE32 does not run through binfmt_misc (${version:-no output}); entries: $(ls "$BINFMT")"
 echo "setup_wine32: $version on qemu-i386 $major ($QEMU)"
 
 # 5. A 32-bit prefix, booted before any test so that Wine's services never hold a test's pipes.
