@@ -56,10 +56,14 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
     apt-get update -qq || fail "apt-get update failed after adding the i386 architecture"
 fi
-# Its glib post-install script prints "Exec format error" lines: nothing 32-bit runs yet.
-scripts/install_packages.sh wine64 wine32:i386 >/dev/null 2>&1 ||
-    scripts/install_packages.sh wine64 wine32:i386 ||
-    fail "could not install wine32:i386 (see apt's message above)"
+# Its glib post-install script prints "Exec format error" lines (nothing 32-bit runs yet), so
+# apt's output is shown only when the install fails.
+log=$(mktemp)
+if ! scripts/install_packages.sh wine64 wine32:i386 >"$log" 2>&1; then
+    tail -20 "$log" >&2
+    fail "could not install wine32:i386 (apt's last lines above)"
+fi
+rm -f "$log"
 [ -x "$WINE32" ] || fail "$WINE32 is missing although wine32:i386 is installed"
 
 # 2. qemu-user 8 or later, unpacked into $QEMU_DIR.
@@ -81,7 +85,7 @@ if [ -z "$major" ] || [ "$major" -lt "$QEMU_MIN_MAJOR" ]; then
         >"$state/backports.list"
     apt_private=(-o Dir::Etc::sourcelist="$state/backports.list" -o Dir::Etc::sourceparts=-
         -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache"
-        -o APT::Get::List-Cleanup=0)
+        -o APT::Get::List-Cleanup=0 -o APT::Sandbox::User=root)  # _apt cannot enter $state
     apt-get "${apt_private[@]}" update -qq ||
         fail "could not read the bookworm-backports suite from $mirror"
     (cd "$state" && apt-get "${apt_private[@]}" download -qq qemu-user/bookworm-backports) ||

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --workflow --preset native
+cmake --preset native >/dev/null
+cmake --build --preset native
+ctest --preset native -j "$(nproc)"
 scripts/windows.sh
 scripts/sanitize.sh
 scripts/fuzz.sh smoke  # each fuzz target about a minute on its corpus
