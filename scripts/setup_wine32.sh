@@ -66,72 +66,80 @@ fi
 rm -f "$log"
 [ -x "$WINE32" ] || fail "$WINE32 is missing although wine32:i386 is installed"
 
-# 2. qemu-user 8 or later, unpacked into $QEMU_DIR.
-QEMU=$QEMU_DIR/usr/bin/qemu-i386
-INTERPRETER=$QEMU_DIR/usr/libexec/qemu-binfmt/i386-binfmt-P
-major=$( [ -x "$QEMU" ] && qemu_major "$QEMU" || true)
-if [ -z "$major" ] || [ "$major" -lt "$QEMU_MIN_MAJOR" ]; then
-    sources=/etc/apt/sources.list.d/debian.sources
-    [ -f "$sources" ] || fail "no $sources: cannot tell which Debian mirror this machine uses"
-    mirror=$(awk '/^URIs:/ {uri = $2} /^Suites:/ && / bookworm( |$)/ {print uri; exit}' "$sources")
-    keyring=$(sed -n 's/^Signed-By: *//p' "$sources" | head -1)
-    [ -n "$mirror" ] || fail "$sources names no mirror for the bookworm suite"
-    echo "setup_wine32: downloading qemu-user from bookworm-backports of $mirror"
-    # A private apt state: the machine's sources and package lists stay as they are.
-    state=$(mktemp -d)
-    trap 'rm -rf "$state"' EXIT
-    mkdir -p "$state/lists/partial" "$state/cache"
-    echo "deb [signed-by=${keyring:-/usr/share/keyrings/debian-archive-keyring.gpg}] $mirror bookworm-backports main" \
-        >"$state/backports.list"
-    apt_private=(-o Dir::Etc::sourcelist="$state/backports.list" -o Dir::Etc::sourceparts=-
-        -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache"
-        -o APT::Get::List-Cleanup=0 -o APT::Sandbox::User=root)  # _apt cannot enter $state
-    apt-get "${apt_private[@]}" update -qq ||
-        fail "could not read the bookworm-backports suite from $mirror"
-    (cd "$state" && apt-get "${apt_private[@]}" download -qq qemu-user/bookworm-backports) ||
-        fail "could not download qemu-user from bookworm-backports"
-    rm -rf "$QEMU_DIR.new"
-    dpkg-deb -x "$state"/qemu-user_*.deb "$QEMU_DIR.new" || fail "could not unpack the qemu-user package"
-    rm -rf "$QEMU_DIR"
-    mv "$QEMU_DIR.new" "$QEMU_DIR"
-    rm -rf "$state"
-    trap - EXIT
-    major=$(qemu_major "$QEMU" || true)
-    if [ -z "$major" ]; then
-        missing=$(ldd "$QEMU" 2>/dev/null | awk '/not found/ {print $1}' | tr '\n' ' ')
-        fail "$QEMU does not run${missing:+ (libraries not found: $missing)}"
-    fi
-    [ "$major" -ge "$QEMU_MIN_MAJOR" ] ||
-        fail "bookworm-backports has qemu-user $major; Wine needs $QEMU_MIN_MAJOR or later"
-fi
-[ -e "$INTERPRETER" ] || fail "the qemu-user package has no $INTERPRETER"
-
-# 3. The binfmt_misc entry for i386 ELF, pointing at that qemu.
+# 2. binfmt_misc, where the kernel keeps its entries.
 if [ ! -e "$BINFMT/register" ]; then
     mount -t binfmt_misc binfmt_misc "$BINFMT" ||
         fail "could not mount binfmt_misc on $BINFMT (a container may forbid it)"
 fi
 [ "$(cat "$BINFMT/status")" = enabled ] || echo 1 >"$BINFMT/status"
-ours=$(readlink -f "$QEMU")
+
+# 3. An i386 entry whose interpreter is qemu 8 or later: one already registered (judged by the
+#    interpreter's own version, whatever the entry's name), or the backports package unpacked
+#    into $QEMU_DIR and registered. Any other entry that would take i386 programs is switched
+#    off (say Debian's qemu 7.2, registered as qemu-i386).
+accepted=
 for entry in "$BINFMT"/*; do
     case ${entry##*/} in register | status) continue ;; esac
     takes_i386 "$entry" || continue
-    [ "$(entry_interpreter "$entry")" = "$ours" ] && grep -q '^flags: .*F' "$entry" && continue
-    # Another emulator (say Debian's qemu 7.2) would take the 32-bit programs: switch it off.
-    echo "setup_wine32: disabling binfmt_misc entry ${entry##*/} ($(sed -n 's/^interpreter //p' "$entry"))"
+    m=$(qemu_major "$(entry_interpreter "$entry")" || true)
+    if [ -z "$accepted" ] && [ -n "$m" ] && [ "$m" -ge "$QEMU_MIN_MAJOR" ]; then
+        accepted=$entry major=$m
+        continue
+    fi
+    echo "setup_wine32: disabling binfmt_misc entry ${entry##*/}" \
+        "($(sed -n 's/^interpreter //p' "$entry"), ${m:+qemu $m}${m:-not a working qemu})"
     echo 0 >"$entry"
 done
-if [ ! -e "$BINFMT/$ENTRY" ] || ! takes_i386 "$BINFMT/$ENTRY"; then
-    [ -e "$BINFMT/$ENTRY" ] && echo -1 >"$BINFMT/$ENTRY"
+if [ -z "$accepted" ]; then
+    QEMU=$QEMU_DIR/usr/bin/qemu-i386
+    INTERPRETER=$QEMU_DIR/usr/libexec/qemu-binfmt/i386-binfmt-P
+    major=$( [ -x "$QEMU" ] && qemu_major "$QEMU" || true)
+    if [ -z "$major" ] || [ "$major" -lt "$QEMU_MIN_MAJOR" ]; then
+        sources=/etc/apt/sources.list.d/debian.sources
+        [ -f "$sources" ] || fail "no $sources: cannot tell which Debian mirror this machine uses"
+        mirror=$(awk '/^URIs:/ {uri = $2} /^Suites:/ && / bookworm( |$)/ {print uri; exit}' "$sources")
+        keyring=$(sed -n 's/^Signed-By: *//p' "$sources" | head -1)
+        [ -n "$mirror" ] || fail "$sources names no mirror for the bookworm suite"
+        echo "setup_wine32: downloading qemu-user from bookworm-backports of $mirror"
+        # A private apt state: the machine's sources and package lists stay as they are.
+        state=$(mktemp -d)
+        trap 'rm -rf "$state"' EXIT
+        mkdir -p "$state/lists/partial" "$state/cache"
+        echo "deb [signed-by=${keyring:-/usr/share/keyrings/debian-archive-keyring.gpg}] $mirror bookworm-backports main" \
+            >"$state/backports.list"
+        apt_private=(-o Dir::Etc::sourcelist="$state/backports.list" -o Dir::Etc::sourceparts=-
+            -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache"
+            -o APT::Get::List-Cleanup=0 -o APT::Sandbox::User=root)  # _apt cannot enter $state
+        apt-get "${apt_private[@]}" update -qq ||
+            fail "could not read the bookworm-backports suite from $mirror"
+        (cd "$state" && apt-get "${apt_private[@]}" download -qq qemu-user/bookworm-backports) ||
+            fail "could not download qemu-user from bookworm-backports"
+        rm -rf "$QEMU_DIR.new"
+        dpkg-deb -x "$state"/qemu-user_*.deb "$QEMU_DIR.new" || fail "could not unpack the qemu-user package"
+        rm -rf "$QEMU_DIR"
+        mv "$QEMU_DIR.new" "$QEMU_DIR"
+        rm -rf "$state"
+        trap - EXIT
+        major=$(qemu_major "$QEMU" || true)
+        if [ -z "$major" ]; then
+            missing=$(ldd "$QEMU" 2>/dev/null | awk '/not found/ {print $1}' | tr '\n' ' ')
+            fail "$QEMU does not run${missing:+ (libraries not found: $missing)}"
+        fi
+        [ "$major" -ge "$QEMU_MIN_MAJOR" ] ||
+            fail "bookworm-backports has qemu-user $major; Wine needs $QEMU_MIN_MAJOR or later"
+    fi
+    [ -e "$INTERPRETER" ] || fail "the qemu-user package has no $INTERPRETER"
+    [ -e "$BINFMT/$ENTRY" ] && echo -1 >"$BINFMT/$ENTRY"  # switched off above: replace it
     echo "setup_wine32: registering $INTERPRETER for i386 ELF"
     printf ':%s:M::%s:%s:%s:OPF' "$ENTRY" "$I386_MAGIC" "$I386_MASK" "$INTERPRETER" \
         >"$BINFMT/register" || fail "the kernel refused the binfmt_misc entry"
+    accepted=$BINFMT/$ENTRY
 fi
 
 # 4. Working means a 32-bit ELF actually runs through the entry.
 version=$("$WINE32" --version 2>&1) && [[ $version == wine-* ]] ||
     fail "$WINE32 does not run through binfmt_misc (${version:-no output}); entries: $(ls "$BINFMT")"
-echo "setup_wine32: $version on qemu-i386 $major ($QEMU)"
+echo "setup_wine32: $version on qemu $major ($(sed -n 's/^interpreter //p' "$accepted"))"
 
 # 5. A 32-bit prefix, booted before any test so that Wine's services never hold a test's pipes.
 if [ $# -gt 0 ]; then
