@@ -86,8 +86,10 @@ for entry in "$BINFMT"/*; do
         accepted=$entry major=$m
         continue
     fi
+    why="no qemu version"
+    [ -n "$m" ] && why="qemu $m, older than $QEMU_MIN_MAJOR"
     echo "setup_wine32: disabling binfmt_misc entry ${entry##*/}" \
-        "($(sed -n 's/^interpreter //p' "$entry"), ${m:+qemu $m}${m:-not a working qemu})"
+        "($(sed -n 's/^interpreter //p' "$entry"): $why)"
     echo 0 >"$entry"
 done
 if [ -z "$accepted" ]; then
