@@ -13,8 +13,7 @@ cmake --build --preset native --target native_frames
 windows_build x86_64
 windows_build i686
 # Each Wine gets a display of its own, started before its boot: Wine's desktop keeps the display
-# it started with, and with the 32-bit desktop on the same display the twin's dialogs took 20 s
-# each (one failed). A test
+# it started with, and the two desktops stay apart. A test
 # that hangs (a dialog nobody closes) fails after its preset's timeout instead of holding CI.
 # The twin first: it fails in a minute where the product takes several.
 xvfb_start
