@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# libFuzzer campaigns (clang 14, AddressSanitizer + UndefinedBehaviorSanitizer) in build-fuzz.
+# libFuzzer campaigns (clang 14, AddressSanitizer + UndefinedBehaviorSanitizer) in build-fuzz
+# (the fuzz preset).
 #   scripts/fuzz.sh smoke                      each target about a minute, in parallel (CI)
 #   scripts/fuzz.sh long [seconds] [targets]   long campaigns (default 1800 s, all targets)
 # Corpora grow in build-fuzz/corpus/<target>, starting from seeds made by our RGBE writer;
@@ -19,11 +20,8 @@ targets=("$@")
 scripts/setup.sh
 scripts/install_packages.sh clang-14 libclang-rt-14-dev
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORAVOZ_TESTS=OFF -DVORAVOZ_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build build-fuzz --target fuzz_seeds "${targets[@]/#/fuzz_}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target fuzz_seeds "${targets[@]/#/fuzz_}"
 build-fuzz/fuzz/fuzz_seeds build-fuzz/seeds
 
 # Longest input each target sees: the decoder needs room for a header and some scanlines, the

@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows_env.sh
 windows_packages
-windows_build --target plugin_host
+windows_build i686 --target voravoz_orera
+windows_build x86_64 --target plugin_host
 wine_boot
 mkdir -p out
 host=$WIN64_BUILD/tools/host/plugin_host.exe

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows_env.sh
 windows_packages imagemagick locales
-windows_build --target plugin_host
+windows_build x86_64 --target plugin_host
 # The dialog's Japanese texts render only under Wine's code page 932: a Japanese locale.
 locales=$WIN64_BUILD/locale
 [ -d "$locales/ja_JP.UTF-8" ] || { mkdir -p "$locales" && localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8"; }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything natively and runs all tests.
+# Every test: the native build, the two Windows builds under Wine (the i686 product under 32-bit
+# Wine on qemu), the sanitizers and a fuzz smoke run. Builds are CMakePresets.json's presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-scripts/windows.sh  # the mingw product and its twin; tests under Wine
+cmake --preset native >/dev/null
+cmake --build --preset native
+ctest --preset native -j "$(nproc)"
+scripts/windows.sh
 scripts/sanitize.sh
 scripts/fuzz.sh smoke  # each fuzz target about a minute on its corpus

@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Builds the i686 product and its x86_64 twin with mingw-w64, then runs the Windows tests under
-# Wine (the dialog tests on a private Xvfb display).
+# Builds the i686 product and its x86_64 twin with mingw-w64 (CMakePresets.json), then runs the
+# Windows test suite on both: the twin under wine64, the product under 32-bit Wine on qemu
+# user-mode emulation (scripts/setup_wine32.sh), the dialog tests on a private Xvfb display.
+# The product's frames are compared with the native build's, which this builds first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows_env.sh
 windows_packages
-windows_build
-xvfb_start  # before the boot: Wine's desktop keeps the display it started with
+scripts/setup.sh
+cmake --preset native >/dev/null
+cmake --build --preset native --target native_frames
+windows_build x86_64
+windows_build i686
+# Each Wine gets a display of its own, started before its boot: Wine's desktop keeps the display
+# it started with, and the two desktops stay apart. A test
+# that hangs (a dialog nobody closes) fails after its preset's timeout instead of holding CI.
+# The twin first: it fails in a minute where the product takes several.
+xvfb_start
 wine_boot
-# A test that hangs (a dialog nobody closes) fails after five minutes instead of holding CI.
-ctest --test-dir "$WIN64_BUILD" --output-on-failure --timeout 300 -j "$(nproc)"
+ctest --preset x86_64 -j "$(nproc)"
+windows_cleanup
+xvfb_start
+wine32_boot
+ctest --preset i686 -j "$(nproc)"

@@ -1,9 +1,10 @@
-# Shared by the Windows scripts (source it): packages, the two mingw builds, a Wine prefix inside
-# the build tree and an X display for the dialog. Expects to run from the repository root.
+# Shared by the Windows scripts (source it): packages, the two mingw builds (CMakePresets.json's
+# i686 product and x86_64 twin), a Wine prefix for each inside its build tree and an X display
+# for the dialog. Expects to run from the repository root.
 
 WIN32_BUILD=$PWD/build-win32
 WIN64_BUILD=$PWD/build-win64
-WINE=/usr/lib/wine/wine64  # /usr/bin/wine may pick the 32-bit loader, which cannot run here
+WINE=/usr/lib/wine/wine64  # /usr/bin/wine may pick the 32-bit loader, which runs only on qemu
 WINESERVER=/usr/lib/wine/wineserver64
 export WINEPREFIX=$WIN64_BUILD/wineprefix WINEDEBUG=-all
 
@@ -13,25 +14,37 @@ windows_packages() {
         g++-mingw-w64-x86-64-posix wine64 xvfb xauth fonts-ipafont "$@"
 }
 
-# The i686 product (no tests: nothing here can run them) and its x86_64 twin with the tests.
+# Configures and builds one Windows preset (i686 or x86_64); further arguments go to the build.
 windows_build() {
-    cmake -S . -B "$WIN32_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORAVOZ_TESTS=OFF \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake >/dev/null
-    cmake --build "$WIN32_BUILD" --target voravoz_orera
-    cmake -S . -B "$WIN64_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-mingw.cmake \
-        -DVORAVOZ_I686_MODULE="$WIN32_BUILD/plugin/voravoz_orera.aui" >/dev/null
-    cmake --build "$WIN64_BUILD" "$@"
+    local preset=$1
+    shift
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" "$@"
 }
 
-# Boots the prefix with a persistent server before any test: Wine's first start inside ctest
-# would leave its services holding ctest's output pipe. Managed=N shows dialogs at once.
+# Boots the x86_64 prefix with a persistent server before any test: Wine's first start inside
+# ctest would leave its services holding ctest's output pipe. Managed=N shows dialogs at once.
 wine_boot() {
+    local fresh=
+    [ -f "$WINEPREFIX/system.reg" ] || fresh=1
     mkdir -p "$WINEPREFIX"
-    "$WINESERVER" -p
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    trap windows_cleanup EXIT
     "$WINE" wineboot --init >/dev/null 2>&1
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    if [ -n "$fresh" ]; then
+        # Seen after creating a prefix: two sets of services and about 20 s per dialog test;
+        # a second start on the finished prefix gives one set and dialogs in under a second.
+        "$WINESERVER" -k && "$WINESERVER" -w
+        "$WINESERVER" -p </dev/null >/dev/null 2>&1
+        "$WINE" wineboot >/dev/null 2>&1
+    fi
+}
+
+# The same for the i686 product: 32-bit Wine on qemu, made runnable first (scripts/setup_wine32.sh).
+wine32_boot() {
     trap windows_cleanup EXIT
+    scripts/setup_wine32.sh "$WIN32_BUILD/wineprefix"
 }
 
 # Starts Xvfb on the first free display and exports DISPLAY.
@@ -56,5 +69,8 @@ windows_cleanup() {
         kill "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=
     fi
-    "$WINESERVER" -k 2>/dev/null || true
+    local prefix
+    for prefix in "$WIN64_BUILD/wineprefix" "$WIN32_BUILD/wineprefix"; do
+        [ -d "$prefix" ] && WINEPREFIX=$prefix "$WINESERVER" -k 2>/dev/null || true
+    done
 }

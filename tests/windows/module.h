@@ -7,5 +7,6 @@
 // This program's folder, with a trailing backslash.
 std::string ProgramDir();
 
-// The x86_64 module copied beside this program, loaded once the way the host loads it.
+// This build's module (the i686 product or its x86_64 twin) copied beside this program, loaded
+// once the way the host loads it.
 HMODULE Module();

@@ -1,6 +1,5 @@
-// Static checks of the built modules, the i686 product (which cannot run here) and its x86_64
-// twin: machine, export table, imported DLLs, and the dialog template as the host's loader
-// finds it.
+// Static checks of the module this build made (the i686 product or its x86_64 twin): machine,
+// export table, imported DLLs, and the dialog template as the host's loader finds it.
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,7 @@ struct Product {
     uint16_t machine;
 };
 
-// The bytes of a PE file with its sections, read by hand so the i686 file can be checked from
-// this 64-bit program.
+// The bytes of a PE file with its sections, read by hand rather than through the loader.
 class PeFile {
   public:
     explicit PeFile(const std::string& path) {
@@ -215,13 +213,10 @@ TEST_P(Products, HoldsOnlyTheDialogTemplate) {
     FreeLibrary(m);
 }
 
+// The module beside this program: the product in the i686 build, its twin in the x86_64 one.
 std::vector<Product> Checked() {
-    std::vector<Product> products = {{"X86_64Twin", "voravoz_orera.aui", IMAGE_FILE_MACHINE_AMD64}};
-#ifdef VORAVOZ_I686_CHECKED
-    products.insert(products.begin(),
-                    {"I686Product", "i686\\voravoz_orera.aui", IMAGE_FILE_MACHINE_I386});
-#endif
-    return products;
+    if (sizeof(void*) == 4) return {{"I686Product", "voravoz_orera.aui", IMAGE_FILE_MACHINE_I386}};
+    return {{"X86_64Twin", "voravoz_orera.aui", IMAGE_FILE_MACHINE_AMD64}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Module, Products, ::testing::ValuesIn(Checked()),
