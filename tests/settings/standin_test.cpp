@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,8 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -44,13 +45,9 @@ void MakeFolder(const std::string& path) {
 class ProfileFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() / ("voravoz-profile-" + std::to_string(seed()));
-        fs::create_directories(dir_);
         // Windows-style separator: the stand-ins must take it as a folder separator.
         path_ = dir_.string() + "\\\\p.ini";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void Write(const std::string& text) { std::ofstream(dir_ / "p.ini", std::ios::binary) << text; }
     std::string Read() {
@@ -67,7 +64,8 @@ class ProfileFile : public ::testing::Test {
         return out.c_str();
     }
 
-    fs::path dir_;
+    const ScratchFolder scratch_{"profile"};
+    const fs::path& dir_ = scratch_.path();
     std::string path_;
 };
 
@@ -224,20 +222,20 @@ TEST(PathFindFileNameA, KnowsEveryLeadByte) {
 }
 
 TEST(PathFileExistsA, TrueForFilesAndFolders) {
-    const fs::path dir = fs::temp_directory_path() / "voravoz-exists";
+    const ScratchFolder scratch("exists");
+    const fs::path& dir = scratch.path();
     fs::create_directories(dir / "folder");
     std::ofstream(dir / "file") << "x";
     EXPECT_TRUE(PathFileExistsA((dir.string() + "\\file").c_str()));
     EXPECT_TRUE(PathFileExistsA((dir.string() + "\\folder").c_str()));
     EXPECT_FALSE(PathFileExistsA((dir.string() + "\\none").c_str()));
     EXPECT_FALSE(PathFileExistsA(""));
-    fs::remove_all(dir);
 }
 
 TEST(PathFileExistsA, TakesADoubleByteCharacterWhole) {
     ASSERT_NO_FATAL_FAILURE(RequireCodePage932());
-    const fs::path dir = fs::temp_directory_path() / "voravoz-exists-932";
-    fs::create_directories(dir);
+    const ScratchFolder scratch("exists-932");
+    const fs::path& dir = scratch.path();
     const std::string made = dir.string() + char(fs::path::preferred_separator);
     MakeFolder(made + kDoubleByte);
     std::ofstream(made + kDoubleByte + char(fs::path::preferred_separator) + "shot01.hdr") << "x";
@@ -248,7 +246,6 @@ TEST(PathFileExistsA, TakesADoubleByteCharacterWhole) {
     EXPECT_TRUE(PathFileExistsA((base + "v1.2" + kDoubleByte + "shot01.hdr").c_str()));
     EXPECT_FALSE(PathFileExistsA((base + kDoubleByte + "\\shot02.hdr").c_str()));
     EXPECT_FALSE(PathFileExistsA((base + "v1.2" + kDoubleByte + "shot02.hdr").c_str()));
-    fs::remove_all(dir);
 }
 
 }  // namespace
