@@ -16,6 +16,7 @@
 
 #include "settings/dialog_ids.h"
 #include "tests/plugin/support.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/windows/module.h"
 
 namespace {
@@ -253,11 +254,12 @@ TEST_F(Dialog, OkLeavesClipAlone) {
 
 // A clip open while the dialog saves keeps its values; one opened afterwards sees the new ones.
 TEST_F(Dialog, SaveReachesOnlyLaterOpens) {
-    const std::string dir = FixtureDir();
+    const ScratchFolder scratch("dialog");
+    const std::string still = scratch.File("still.hdr");
     const PluginTable& t = Table();
-    InputHandlePtr before = t.open((dir + "/still.hdr").c_str());
+    InputHandlePtr before = t.open(still.c_str());
     ASSERT_TRUE(RunDialog({{IDC_DUPNUM, "5"}}, Action::kOk).shown);
-    InputHandlePtr after = t.open((dir + "/still.hdr").c_str());
+    InputHandlePtr after = t.open(still.c_str());
     InputInfo a{}, b{};
     t.info_get(before, &a);
     t.info_get(after, &b);
