@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "platform/win32.h"
 #include "sequence/sequence.h"
 #include "tests/support/scratch_folder.h"
@@ -18,16 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Makes a folder from a path in the system's code page; fs::path would read the bytes of a
-// double-byte name as another text on Windows.
-void MakeFolder(const std::string& path) {
-#ifdef _WIN32
-    CreateDirectoryA(path.c_str(), nullptr);
-#else
-    mkdir(path.c_str(), 0777);
-#endif
-}
 
 // A fresh folder (its name has no digits before a '.') with the files and folders a case
 // names; a name ending in '/' is a folder. Names are bytes in the system's code page.
@@ -45,7 +31,7 @@ class SequenceFolder : public ::testing::Test {
         for (const std::string& name : names) {
             for (std::size_t slash = name.find('/'); slash != std::string::npos;
                  slash = name.find('/', slash + 1))
-                MakeFolder(Path(name.substr(0, slash)));
+                MakeCodePageFolder(Path(name.substr(0, slash)));
             if (name.back() != '/') std::ofstream(Path(name)) << "x";
         }
     }

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "platform/win32.h"
 #include "settings/number_text.h"
 #include "tests/settings/comma_locale.h"
+#include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -56,10 +56,7 @@ class SettingsFile : public ::testing::Test {
         std::ofstream(FsPath(), std::ios::binary) << text;
     }
     std::string Read() const {
-        std::ifstream in(FsPath(), std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
+        return FileBytes(FsPath());
     }
     std::string Stored(const char* key) const {
         char text[kSettingTextSize];
@@ -314,10 +311,7 @@ TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
     EXPECT_EQ(s.ex, DefaultSettings().ex);
     EXPECT_EQ(s.dupnum, DefaultSettings().dupnum);
     SaveSettings({1.0, 2.0, 3, 0.0});
-    std::ifstream in(too_long / "voravoz_orera.in", std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    EXPECT_EQ(all.str(), seven);
+    EXPECT_EQ(FileBytes((too_long / "voravoz_orera.in").string()), seven);
 }
 
 TEST_F(SettingsFile, AnExecutablePathThePlatformCutIsRefused) {

@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
+#include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -32,16 +29,6 @@ void RequireCodePage932() {
 #endif
 }
 
-// Makes a folder from a path in the system's code page (fs::path reads such bytes differently
-// on Windows).
-void MakeFolder(const std::string& path) {
-#ifdef _WIN32
-    CreateDirectoryA(path.c_str(), nullptr);
-#else
-    mkdir(path.c_str(), 0777);
-#endif
-}
-
 class ProfileFile : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -50,12 +37,7 @@ class ProfileFile : public ::testing::Test {
     }
 
     void Write(const std::string& text) { std::ofstream(dir_ / "p.ini", std::ios::binary) << text; }
-    std::string Read() {
-        std::ifstream in(dir_ / "p.ini", std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string Read() { return FileBytes((dir_ / "p.ini").string()); }
     std::string Get(const char* section, const char* key, DWORD size = 260) {
         std::string out(size, '#');
         const DWORD n =
@@ -237,7 +219,7 @@ TEST(PathFileExistsA, TakesADoubleByteCharacterWhole) {
     const ScratchFolder scratch("exists-932");
     const fs::path& dir = scratch.path();
     const std::string made = dir.string() + char(fs::path::preferred_separator);
-    MakeFolder(made + kDoubleByte);
+    MakeCodePageFolder(made + kDoubleByte);
     std::ofstream(made + kDoubleByte + char(fs::path::preferred_separator) + "shot01.hdr") << "x";
     std::ofstream(made + "v1.2" + kDoubleByte + "shot01.hdr") << "x";
     const std::string base = dir.string() + "\\";

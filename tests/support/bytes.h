@@ -8,3 +8,6 @@ std::string Bytes(std::initializer_list<int> values);
 
 // s written n times over.
 std::string Repeat(const std::string& s, int n);
+
+// The bytes of the file at path, read in binary mode; empty when it cannot be read.
+std::string FileBytes(const std::string& path);

@@ -4,6 +4,12 @@
 #include <random>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder(const std::string& tag, const fs::path& parent) {
@@ -34,6 +40,14 @@ std::string ScratchFolder::File(const std::string& name) const {
 std::string ScratchPath(const std::string& name) {
     static const ScratchFolder folder("tests");
     return folder.File(name);
+}
+
+void MakeCodePageFolder(const std::string& path) {
+#ifdef _WIN32
+    CreateDirectoryA(path.c_str(), nullptr);
+#else
+    mkdir(path.c_str(), 0777);
+#endif
 }
 
 fs::path DeepFolder(const fs::path& base, size_t length) {

@@ -26,6 +26,10 @@ class ScratchFolder {
 // The path of name in a folder shared by this process's tests, removed when the process ends.
 std::string ScratchPath(const std::string& name);
 
+// Makes the folder that path names in the system's code page, the parent existing: fs::path
+// would read the bytes of a double-byte name as another text on Windows.
+void MakeCodePageFolder(const std::string& path);
+
 // Makes nested folders under base whose path, written with '/', is exactly length characters,
 // for paths at the limits of fixed buffers. Returns that path.
 std::filesystem::path DeepFolder(const std::filesystem::path& base, size_t length);
