@@ -177,9 +177,12 @@ TEST_F(SettingsFile, DefaultsComeFromTheKeyTable) {
 }
 
 // clip is edited in the file only: a save neither writes it nor disturbs a line already there.
-TEST_F(SettingsFile, SavingLeavesClipAlone) {
+TEST_F(SettingsFile, SavingWritesNoClip) {
     SaveSettings({1.0, 2.0, 3, 50.0});
     EXPECT_EQ(Stored("clip"), "<absent>");
+}
+
+TEST_F(SettingsFile, SavingKeepsTheClipLine) {
     Write("[settings]\r\nupper=9\r\nclip=2.5\r\ndupnum=1\r\n");
     SaveSettings({1.0, 2.0, 3, 50.0});
     EXPECT_EQ(Stored("clip"), "2.5");

@@ -85,13 +85,15 @@ std::vector<std::string> TextLines(const std::string& text) {
     return lines;
 }
 
-TEST_F(ProfileFile, WritesCreateReplaceAndKeepTheRest) {
+TEST_F(ProfileFile, WritesCreateAndReplace) {
     EXPECT_TRUE(WritePrivateProfileStringA("s", "a", "1", path_.c_str()));
     EXPECT_EQ(Read(), "[s]\r\na=1\r\n");
     EXPECT_TRUE(WritePrivateProfileStringA("s", "b", "2", path_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("S", "A", "3", path_.c_str()));
     EXPECT_EQ(Read(), "[s]\r\na=3\r\nb=2\r\n");
+}
 
+TEST_F(ProfileFile, WritesKeepTheRestOfTheFile) {
     Write("; keep\n[t]\nx=1\n\n[s]\nb=2\n\n[u]\ny=2");
     EXPECT_TRUE(WritePrivateProfileStringA("s", "c", "3", path_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("v", "d", "4", path_.c_str()));
