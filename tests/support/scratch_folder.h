@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-// A new, empty folder of this process's own, removed with everything in it when the object
+// A new, empty folder for this process alone, removed with everything in it when the object
 // goes. Its name is tag and random letters: no digits a sequence could take for a number, and
 // no clash with programs that run at the same time.
 class ScratchFolder {
