@@ -3,7 +3,6 @@
 // measures the peak working memory of each, and ends with a table of ratios on stderr.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 
 #include "hdr/decode.h"
 #include "tests/hdr/reference_decode.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/rgbe_writer.h"
 
 // Counting malloc: every allocation of the process (operator new, stdio, stb) goes through
@@ -105,15 +105,12 @@ std::string Scene(int width, int height) {
     return rgbe::Image(width, height, px);
 }
 
-// Files of their own: benchmarks of other checkouts may run at the same time.
-std::vector<Image> MakeImages() {
+// In a folder of their own: benchmarks of other checkouts may run at the same time.
+std::vector<Image> MakeImages(const ScratchFolder& folder) {
     std::vector<Image> images;
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string name = std::to_string(w) + "x" + std::to_string(h);
-        const std::string path =
-            (std::filesystem::temp_directory_path() /
-             ("decode_bench_" + std::to_string(getpid()) + "_" + name + ".hdr"))
-                .string();
+        const std::string path = folder.File(name + ".hdr");
         if (!rgbe::WriteFile(path, Scene(w, h))) std::abort();
         images.push_back({name, path, w, h});
     }
@@ -251,7 +248,8 @@ void PrintTable(const TableReporter& reporter, const std::vector<Image>& images)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const std::vector<Image> images = MakeImages();
+    const ScratchFolder folder("decode-bench");
+    const std::vector<Image> images = MakeImages(folder);
     std::vector<std::vector<uint32_t>> buffers;  // the host's buffers, allocated once
     std::vector<std::vector<uint8_t>> file_bytes;
     for (const Image& image : images) {
@@ -279,7 +277,6 @@ int main(int argc, char** argv) {
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter, images);
-    for (const Image& image : images) std::filesystem::remove(image.path);
     benchmark::Shutdown();
     return 0;
 }

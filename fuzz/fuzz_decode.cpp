@@ -24,12 +24,11 @@
 #include "fuzz/check.h"
 #include "hdr/decode.h"
 #include "tests/hdr/reference_decode.h"
+#include "tests/support/guarded_frame.h"
 
 namespace {
 
 constexpr int64_t kMaxPixels = 1 << 16;
-constexpr size_t kGuardWords = 16;
-constexpr uint32_t kGuard = 0x5A5A5A5A;  // alpha 0x5A: an unwritten pixel shows
 
 struct ToneParameters {
     double upper, ex;
@@ -60,12 +59,6 @@ const std::string& WriteInput(const uint8_t* data, size_t size) {
     return path;
 }
 
-bool Untouched(const std::vector<uint32_t>& buffer) {
-    for (uint32_t w : buffer)
-        if (w != kGuard) return false;
-    return true;
-}
-
 struct Decoded {
     int result;
     std::vector<uint32_t> frame;  // empty unless the decode succeeded
@@ -76,21 +69,18 @@ struct Decoded {
 // contract.
 Decoded DecodeChecked(Hdr& hdr, ToneParameters t, int64_t pixels,
                       const LookupPath* path = nullptr) {
-    std::vector<uint32_t> buffer(size_t(pixels) + 2 * kGuardWords, kGuard);
-    uint32_t* out = buffer.data() + kGuardWords;
+    GuardedFrame buffer{size_t(pixels)};
+    uint32_t* out = buffer.data();
     const int result = path ? DecodeFrame(hdr, t.upper, t.ex, out, t.clip, *path, nullptr)
                             : hdr.Decode(t.upper, t.ex, out, t.clip);
-    for (size_t i = 0; i < kGuardWords; ++i) {
-        FUZZ_CHECK(buffer[i] == kGuard);
-        FUZZ_CHECK(buffer[buffer.size() - 1 - i] == kGuard);
-    }
+    FUZZ_CHECK(buffer.GuardsIntact());
     if (result == -2 || result == 0) {
         FUZZ_CHECK(result == -2 || pixels == 0);
-        FUZZ_CHECK(Untouched(buffer));
+        FUZZ_CHECK(buffer.Untouched());
         return {result, {}};
     }
     FUZZ_CHECK(result == pixels * 4);
-    std::vector<uint32_t> frame(buffer.begin() + kGuardWords, buffer.end() - kGuardWords);
+    const std::vector<uint32_t> frame = buffer.Words();
     for (uint32_t w : frame) {
         FUZZ_CHECK(w >> 24 == 0xFF);
         if (static_cast<float>(t.ex) == 0.0f) FUZZ_CHECK(w == 0xFFFFFFFF);
@@ -119,10 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t after_header = int64_t(size) - hdr.data_offset;
     if (pixels > kMaxPixels) {
         if (hdr.width > 0 && after_header < int64_t{4} * hdr.height) {
-            // Refused before the frame is touched: a few guard words stand in for it.
-            std::vector<uint32_t> guard(kGuardWords, kGuard);
+            // Refused before the frame is touched: the guard words alone stand in for it.
+            GuardedFrame guard(0);
             FUZZ_CHECK(hdr.Decode(0.0, 0.4545, guard.data()) == -2);
-            FUZZ_CHECK(Untouched(guard));
+            FUZZ_CHECK(guard.Untouched());
         }
         return 0;
     }
@@ -140,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(DecodeChecked(hdr, extra, pixels, &scalar) == fast);
     // The reference reads every claimed row, so it runs only where rows take bytes.
     if (pixels > 0) {
-        std::vector<uint32_t> reference(size_t(pixels), kGuard);
+        std::vector<uint32_t> reference(size_t(pixels), kGuardWord);
         const int result =
             ReferenceDecode(hdr, extra.upper, extra.ex, reference.data(), extra.clip);
         FUZZ_CHECK(result == fast.result);

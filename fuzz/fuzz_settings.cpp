@@ -3,8 +3,6 @@
 // the save form writes, for the text's values and for the raw bytes taken as a double and an
 // int, must read back to itself, directly and through SaveSettings / LoadSettings.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -13,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "fuzz/check.h"
+#include "tests/support/scratch_folder.h"
 #include "platform/win32.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
@@ -63,11 +61,10 @@ void CheckInt(int32_t value) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C");
-    // The settings file goes beside a made-up executable in a scratch folder of our own.
-    static char folder[] = "/dev/shm/fuzz_settings.XXXXXX";
-    FUZZ_CHECK(mkdtemp(folder) != nullptr);
-    std::atexit([] { std::filesystem::remove_all(folder); });
-    StandInSetModuleFileName((std::string(folder) + "/host.exe").c_str());
+    // The settings file goes beside a made-up executable in a scratch folder of this process,
+    // in memory: every input writes it.
+    static const ScratchFolder folder("fuzz-settings", "/dev/shm");
+    StandInSetModuleFileName(folder.File("host.exe").c_str());
     return 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include "plugin/input.h"
 #include "settings/settings.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
 
@@ -134,10 +135,9 @@ int main(int argc, char** argv) {
     std::FILE* report = fdopen(dup(1), "w");
     if (!report || !std::freopen("/dev/null", "w", stdout)) return 2;
 
-    char folder[] = "/tmp/voravoz_soak_XXXXXX";
-    if (!mkdtemp(folder)) return 2;
-    fs::current_path(folder);
-    StandInSetModuleFileName((std::string(folder) + "/host.exe").c_str());
+    const ScratchFolder folder("soak");
+    fs::current_path(folder.path());
+    StandInSetModuleFileName(folder.File("host.exe").c_str());
     SaveSettings(Settings{0.0, 0.4545, 2, 0.0});  // two frames an image keeps the run short
     const std::vector<std::string> cases = WriteCases();
     const PluginTable& t = *GetInputPluginTable();
@@ -173,8 +173,7 @@ int main(int argc, char** argv) {
     std::fprintf(report, "growth: heap in use %+ld bytes, resident %+ld bytes, open files %+d\n",
                  heap_growth, resident_growth, now.files - base.files);
 
-    fs::current_path("/");
-    fs::remove_all(folder);
+    fs::current_path("/");  // the folder goes at the end of main
     // Heap and descriptors must come back exactly; resident pages may move by a little.
     const bool grew = now.files != base.files ||
                       (!kSanitized && (heap_growth > 0 || resident_growth > (1 << 20)));

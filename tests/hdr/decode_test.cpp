@@ -5,16 +5,11 @@
 
 #include "hdr/scanline.h"
 #include "hdr_fixture.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
 using rgbe::Pixel;
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
 
 std::string OnePixel(Pixel p) {
     return rgbe::Image(1, 1, {p});
@@ -198,7 +193,7 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
         SCOPED_TRACE(c.name);
         DecodeResult r = DecodeBytes(c.file);
         EXPECT_EQ(r.result, -2);
-        for (uint32_t word : r.frame) ASSERT_EQ(word, kGuard);
+        for (uint32_t word : r.frame) ASSERT_EQ(word, kGuardWord);
     }
     EXPECT_EQ(DecodeBytes(rgbe::Header(4, 1) + good).result, 16);
 }
@@ -208,34 +203,38 @@ TEST(Decode, SizesThatCannotBeRepresentedFailBeforeAnyWrite) {
         SCOPED_TRACE(res);
         const std::string path =
             WriteFixture("huge.hdr", std::string("#?RADIANCE\n\n") + res + "\n" + "\x02\x02");
-        testing::internal::CaptureStdout();
         Hdr hdr;
-        hdr.Open(path.c_str());
-        testing::internal::GetCapturedStdout();
-        uint32_t word = kGuard;
-        EXPECT_EQ(hdr.Decode(0.0, 0.4545, &word), -2);
-        EXPECT_EQ(word, kGuard);
+        OpenQuietly(hdr, path);
+        GuardedFrame frame(1);
+        EXPECT_EQ(hdr.Decode(0.0, 0.4545, frame.data()), -2);
+        EXPECT_TRUE(frame.Untouched());
     }
 }
 
-TEST(Decode, NothingToDecode) {
-    const std::string path = WriteFixture("one.hdr", OnePixel({1, 2, 3, 128}));
-    testing::internal::CaptureStdout();
+TEST(Decode, NullBufferGetsNothing) {
     Hdr hdr;
-    hdr.Open(path.c_str());
-    Hdr missing;
-    missing.Open(ScratchPath("missing.hdr").c_str());
-    testing::internal::GetCapturedStdout();
-    uint32_t word = kGuard;
+    OpenQuietly(hdr, WriteFixture("one.hdr", OnePixel({1, 2, 3, 128})));
     EXPECT_EQ(hdr.Decode(0.0, 0.4545, nullptr), 0);
-    EXPECT_EQ(missing.Decode(0.0, 0.4545, &word), 0);
-    EXPECT_EQ(word, kGuard);
-    // A second decode on the same object seeks back and gives the same frame.
-    EXPECT_EQ(hdr.Decode(0.0, 1.0, &word), 4);
-    const uint32_t first = word;
-    EXPECT_EQ(hdr.Decode(0.0, 1.0, &word), 4);
-    EXPECT_EQ(word, first);
+}
 
+TEST(Decode, WithoutAFileLeavesTheBufferUntouched) {
+    Hdr missing;
+    OpenQuietly(missing, ScratchPath("missing.hdr"));
+    GuardedFrame frame(1);
+    EXPECT_EQ(missing.Decode(0.0, 0.4545, frame.data()), 0);
+    EXPECT_TRUE(frame.Untouched());
+}
+
+TEST(Decode, SecondDecodeSeeksBackAndGivesTheSameFrame) {
+    Hdr hdr;
+    OpenQuietly(hdr, WriteFixture("one.hdr", OnePixel({1, 2, 3, 128})));
+    uint32_t first = kGuardWord, second = kGuardWord;
+    EXPECT_EQ(hdr.Decode(0.0, 1.0, &first), 4);
+    EXPECT_EQ(hdr.Decode(0.0, 1.0, &second), 4);
+    EXPECT_EQ(second, first);
+}
+
+TEST(Decode, WithoutAResolutionLineGivesNoFrame) {
     DecodeResult no_resolution = DecodeBytes("#?RADIANCE\n\n+X 1 -Y 1\n\x02\x02\x00\x01");
     EXPECT_EQ(no_resolution.result, 0);
 }

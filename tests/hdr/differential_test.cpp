@@ -39,13 +39,13 @@ std::vector<Setting> AllSettings() {
 using Decoder = std::function<int(Hdr&, double, double, uint32_t*, double)>;
 
 DecodeResult DecodeWith(const Decoder& decode, const std::string& path, Setting s) {
-    testing::internal::CaptureStdout();
     Hdr hdr;
-    hdr.Open(path.c_str());
-    testing::internal::GetCapturedStdout();
+    OpenQuietly(hdr, path);
+    GuardedFrame frame(size_t(hdr.width) * size_t(hdr.height));
     DecodeResult r;
-    r.frame.assign(size_t(hdr.width) * size_t(hdr.height), kGuard);
-    r.result = decode(hdr, s.upper, s.ex, r.frame.data(), s.clip);
+    r.result = decode(hdr, s.upper, s.ex, frame.data(), s.clip);
+    EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
+    r.frame = frame.Words();
     return r;
 }
 

@@ -1,10 +1,9 @@
-#include <pthread.h>
-
 #include <string>
 #include <vector>
 
 #include "hdr/resolution.h"
 #include "hdr_fixture.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ TEST(ReadHeader, EndsAfterTheLineFollowingTheFirstShortLine) {
     }
 }
 
-TEST(ReadHeader, StopsAfter256LinesOrAtTheLastLineFeed) {
+TEST(ReadHeader, StopsAfter256Lines) {
     std::string many;
     for (int i = 0; i < 300; ++i) many += "# comment " + std::to_string(i) + "\n";
     HeaderRead r;
@@ -85,7 +84,9 @@ TEST(ReadHeader, StopsAfter256LinesOrAtTheLastLineFeed) {
     ASSERT_EQ(r.hdr.lines.size(), 256u);
     EXPECT_EQ(r.hdr.lines.back(), "# comment 255");
     EXPECT_EQ(r.hdr.data_offset, static_cast<int32_t>(many.find("# comment 256")));
+}
 
+TEST(ReadHeader, StopsAtTheLastLineFeed) {
     HeaderRead few;
     ReadHeaderOf("#?RADIANCE\nX=1\n-Y 7 +X 8\n", few);
     EXPECT_EQ(few.hdr.lines.size(), 3u);
@@ -133,51 +134,53 @@ TEST(MatchResolution, UnmatchedLineStillEndsTheHeader) {
 }
 
 // Windows gives a thread 1 MiB of stack; the longest line the reader can see must not crash.
-void* ReadLongLines(void* result) {
-    std::string digits(65530, '7');
-    int32_t h = 0, w = 0;
-    bool ok = !MatchResolution("-Y " + digits, h, w);
-    ok = ok && !MatchResolution("-Y " + digits + " +X " + digits, h, w);
-    ok = ok && !MatchResolution(std::string(65530, ' ') + "-Y 1", h, w);
-    ok = ok && MatchResolution("-Y" + std::string(65000, ' ') + "5 +X 6", h, w) && h == 5 && w == 6;
-    *static_cast<bool*>(result) = ok;
-    return nullptr;
-}
-
 TEST(MatchResolution, LongestLinesOnAOneMegabyteStack) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 1 << 20);
-    pthread_t thread;
     bool ok = false;
-    ASSERT_EQ(pthread_create(&thread, &attr, ReadLongLines, &ok), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    ASSERT_TRUE(RunOnOneMebibyteStack([&] {
+        std::string digits(65530, '7');
+        int32_t h = 0, w = 0;
+        ok = !MatchResolution("-Y " + digits, h, w);
+        ok = ok && !MatchResolution("-Y " + digits + " +X " + digits, h, w);
+        ok = ok && !MatchResolution(std::string(65530, ' ') + "-Y 1", h, w);
+        ok = ok && MatchResolution("-Y" + std::string(65000, ' ') + "5 +X 6", h, w) && h == 5 &&
+             w == 6;
+    }));
     EXPECT_TRUE(ok);
 }
 
-TEST(Open, ResultsAndStateForEachKindOfPath) {
+TEST(Open, NullPathFails) {
     Hdr null_path;
     EXPECT_EQ(null_path.Open(nullptr), -1);
     EXPECT_EQ(null_path.file, nullptr);
+}
 
+TEST(Open, MissingFileOpensWithNothingToRead) {
     testing::internal::CaptureStdout();
     Hdr missing;
     EXPECT_EQ(missing.Open(ScratchPath("does-not-exist.hdr").c_str()), 1);
-    Hdr empty;
-    EXPECT_EQ(empty.Open(WriteFixture("empty.hdr", "").c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(missing.file, nullptr);
     EXPECT_EQ(missing.width, 0);
+}
+
+TEST(Open, EmptyFileOpensWithNoLines) {
+    const std::string path = WriteFixture("empty.hdr", "");
+    testing::internal::CaptureStdout();
+    Hdr empty;
+    EXPECT_EQ(empty.Open(path.c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_NE(empty.file, nullptr);
     EXPECT_TRUE(empty.lines.empty());
     EXPECT_EQ(empty.data_offset, 0);
+}
 
-    // Only the first 64 KiB are read: a resolution line beyond them is never seen.
+// Only the first 64 KiB are read: a resolution line beyond them is never seen.
+TEST(Open, ReadsOnlyTheFirst64KiB) {
     std::string padded = "#?RADIANCE\n" + std::string(65536, 'x') + "\n\n-Y 1 +X 1\n";
+    const std::string path = WriteFixture("big-first-line.hdr", padded);
     testing::internal::CaptureStdout();
     Hdr big;
-    EXPECT_EQ(big.Open(WriteFixture("big-first-line.hdr", padded).c_str()), 1);
+    EXPECT_EQ(big.Open(path.c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "0,11\n");
     EXPECT_EQ(big.width, 0);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hdr_fixture.h"
+#include "tests/support/bytes.h"
 
 namespace {
 std::atomic<size_t> g_largest{0};
@@ -38,18 +39,6 @@ void operator delete(void* p, size_t) noexcept {
 namespace {
 
 constexpr size_t kMiB = 1 << 20;
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
 
 TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
     const std::string empty_row = Bytes({2, 2, 0, 0});  // an adaptive scanline of length 0
@@ -78,20 +67,18 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         SCOPED_TRACE(c.name);
         const std::string path = ScratchPath("hostile.hdr");
         ASSERT_TRUE(rgbe::WriteFile(path, c.file));
-        testing::internal::CaptureStdout();
         Hdr hdr;
-        hdr.Open(path.c_str());
-        testing::internal::GetCapturedStdout();
-        std::vector<uint32_t> buffer(c.frame_words + 1, kGuard);
+        OpenQuietly(hdr, path);
+        GuardedFrame frame(c.frame_words);
         g_largest = 0;
-        const int result = hdr.Decode(0.0, 0.4545, buffer.data());
+        const int result = hdr.Decode(0.0, 0.4545, frame.data());
         EXPECT_LE(g_largest.load(), c.largest);
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(buffer.back(), kGuard) << "wrote past the frame";
-        buffer.pop_back();
-        const uint32_t expected = c.result > 0 ? 0xFF000000 : kGuard;
+        EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
+        const uint32_t expected = c.result > 0 ? 0xFF000000 : kGuardWord;
+        const std::vector<uint32_t> words = frame.Words();
         EXPECT_TRUE(
-            std::all_of(buffer.begin(), buffer.end(), [&](uint32_t w) { return w == expected; }));
+            std::all_of(words.begin(), words.end(), [&](uint32_t w) { return w == expected; }));
     }
 }
 

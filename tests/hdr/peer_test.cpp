@@ -46,10 +46,8 @@ void ExpectSameAsStb(const std::string& path) {
         int width = 0, height = 0;
         const std::vector<uint32_t> expected = FrameFromStb(path, width, height, upper, 0.4545);
         ASSERT_FALSE(expected.empty()) << stbi_failure_reason();
-        testing::internal::CaptureStdout();
         Hdr hdr;
-        hdr.Open(path.c_str());
-        testing::internal::GetCapturedStdout();
+        OpenQuietly(hdr, path);
         ASSERT_EQ(hdr.width, width);
         ASSERT_EQ(hdr.height, height);
         std::vector<uint32_t> frame(expected.size());

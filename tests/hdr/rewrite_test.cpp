@@ -38,13 +38,12 @@ size_t RowOffset(const std::vector<Pixel>& px, int row) {
 
 DecodeResult Reference(const std::string& bytes, double upper, double ex) {
     const std::string path = WriteFixture("rewrite_reference.hdr", bytes);
-    testing::internal::CaptureStdout();
     Hdr hdr;
-    hdr.Open(path.c_str());
-    testing::internal::GetCapturedStdout();
+    OpenQuietly(hdr, path);
+    GuardedFrame frame(size_t(kWidth) * kHeight);
     DecodeResult r;
-    r.frame.assign(size_t(kWidth) * kHeight, kGuard);
-    r.result = ReferenceDecode(hdr, upper, ex, r.frame.data());
+    r.result = ReferenceDecode(hdr, upper, ex, frame.data());
+    r.frame = frame.Words();
     return r;
 }
 
@@ -75,11 +74,9 @@ TEST(Rewrite, AFrameIsTheRenderingOfTheBytesReadOrAFailure) {
                                  std::to_string(int(step)) + " on path " +
                                  std::to_string(int(path)));
                     const std::string file = WriteFixture("rewritten.hdr", original);
-                    testing::internal::CaptureStdout();
                     Hdr hdr;
-                    hdr.Open(file.c_str());
-                    testing::internal::GetCapturedStdout();
-                    std::vector<uint32_t> frame(size_t(kWidth) * kHeight, kGuard);
+                    OpenQuietly(hdr, file);
+                    GuardedFrame frame(size_t(kWidth) * kHeight);
                     const int result = DecodeFrame(
                         hdr, s.upper, s.ex, frame.data(), 0.0, path, [&](DecodeStep at) {
                             if (at == step) {
@@ -90,7 +87,8 @@ TEST(Rewrite, AFrameIsTheRenderingOfTheBytesReadOrAFailure) {
                     // first pass it has the original's in memory and never reads the file again.
                     const DecodeResult& expected = step == DecodeStep::kMeasured ? after : before;
                     EXPECT_EQ(result, expected.result);
-                    EXPECT_TRUE(frame == expected.frame);
+                    EXPECT_TRUE(frame.GuardsIntact());
+                    EXPECT_TRUE(frame.Words() == expected.frame);
                 }
             }
         }

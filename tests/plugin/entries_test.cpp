@@ -12,13 +12,14 @@
 #include "hdr/hdr.h"
 #include "settings/settings.h"
 #include "tests/plugin/support.h"
+#include "tests/support/guarded_frame.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/rgbe_writer.h"
 
 namespace {
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 2;
-constexpr uint32_t kUntouched = 0xA5A5A5A5;
 const Settings kDefaults = DefaultSettings();
 
 // Image number mark: one bright pixel at column mark % width of the first row on a dim field,
@@ -40,16 +41,13 @@ std::vector<uint32_t> Expected(const std::string& file, const Settings& s = kDef
 
 class Entries : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::filesystem::remove(SettingsFile());
-        dir_ = FixtureDir();
-    }
+    void SetUp() override { std::filesystem::remove(SettingsFile()); }
     void TearDown() override {
         for (InputHandlePtr h : open_) t_.close(h);
         std::filesystem::remove(SettingsFile());
     }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return scratch_.File(name); }
 
     // Writes the image marked mark as name; a name ending in '/' becomes a folder.
     void Put(const std::string& name, int mark, int width = kWidth, int height = kHeight) {
@@ -73,21 +71,22 @@ class Entries : public ::testing::Test {
     }
 
     const PluginTable& t_ = Table();
-    std::string dir_;
+    const ScratchFolder scratch_{"entries"};
     std::vector<InputHandlePtr> open_;
 };
 
-// A frame read into a buffer that starts out as kUntouched, one word larger than the frame so
-// that a write past its end shows.
+// A frame read into a guarded buffer of pixels words: untouched when nothing was written to it.
 struct Frame {
     int result;
     std::vector<uint32_t> words;
+    bool untouched;
 };
 
 Frame Read(const PluginTable& t, InputHandlePtr h, int frame, int pixels = kWidth * kHeight) {
-    Frame f{0, std::vector<uint32_t>(size_t(pixels) + 1, kUntouched)};
-    f.result = t.read_video(h, frame, f.words.data());
-    return f;
+    GuardedFrame buffer{size_t(pixels)};
+    const int result = t.read_video(h, frame, buffer.data());
+    EXPECT_TRUE(buffer.GuardsIntact()) << "frame " << frame << ": wrote outside the buffer";
+    return {result, buffer.Words(), buffer.Untouched()};
 }
 
 TEST_F(Entries, TableIsTheFixedOne) {
@@ -98,10 +97,6 @@ TEST_F(Entries, TableIsTheFixedOne) {
     EXPECT_EQ(std::string(t->filefilter, 24), std::string("HDR File (*.hdr)\0*.hdr\0\0", 24));
     EXPECT_EQ(t->information, nullptr);
     EXPECT_EQ(t->init, t->exit);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(t->init(), 1);
-        EXPECT_EQ(t->exit(), 1);
-    }
     EXPECT_NE(t->open, nullptr);
     EXPECT_NE(t->close, nullptr);
     EXPECT_NE(t->info_get, nullptr);
@@ -112,7 +107,14 @@ TEST_F(Entries, TableIsTheFixedOne) {
     for (int32_t word : t->reserve) EXPECT_EQ(word, 0);
 }
 
-TEST_F(Entries, SingleImageIsDescribedAndHeldForDupnumFrames) {
+TEST_F(Entries, InitAndExitSucceedEveryTime) {
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(t_.init(), 1);
+        EXPECT_EQ(t_.exit(), 1);
+    }
+}
+
+TEST_F(Entries, SingleImageIsDescribed) {
     Put("still.hdr", 3, 5, 3);
     InputHandlePtr h = Open(Path("still.hdr"));
     ASSERT_NE(h, nullptr);
@@ -142,9 +144,13 @@ TEST_F(Entries, SingleImageIsDescribedAndHeldForDupnumFrames) {
     EXPECT_EQ(bmi.biCompression + bmi.biSizeImage + bmi.biClrUsed + bmi.biClrImportant, 0u);
     EXPECT_EQ(bmi.biXPelsPerMeter, 0);
     EXPECT_EQ(bmi.biYPelsPerMeter, 0);
+}
 
-    std::vector<uint32_t> expected = Expected(Path("still.hdr"));
-    expected.push_back(kUntouched);
+TEST_F(Entries, SingleImageIsHeldForDupnumFrames) {
+    Put("still.hdr", 3, 5, 3);
+    InputHandlePtr h = Open(Path("still.hdr"));
+    ASSERT_NE(h, nullptr);
+    const std::vector<uint32_t> expected = Expected(Path("still.hdr"));
     for (int frame : {0, 59, 60, -7, 2147483647}) {
         const Frame f = Read(t_, h, frame, 15);
         EXPECT_EQ(f.result, 60) << frame;
@@ -170,14 +176,14 @@ TEST_P(Sequences, FramesMapToFiles) {
     EXPECT_EQ(Info(h).frames, c.frames);
     for (const auto& [frame, file] : c.shows) {
         const Frame f = Read(t_, h, frame);
-        std::vector<uint32_t> expected(kWidth * kHeight + 1, kUntouched);
         if (file != nullptr) {
-            expected = Expected(Path(file));
-            expected.push_back(kUntouched);
+            EXPECT_EQ(f.result, kWidth * kHeight * 4) << frame;
+            EXPECT_EQ(f.words, Expected(Path(file)))
+                << "frame " << frame << " should show " << file;
+        } else {
+            EXPECT_EQ(f.result, 0) << frame;
+            EXPECT_TRUE(f.untouched) << "frame " << frame << " should show nothing";
         }
-        EXPECT_EQ(f.result, file != nullptr ? kWidth * kHeight * 4 : 0) << frame;
-        EXPECT_EQ(f.words, expected)
-            << "frame " << frame << " should show " << (file != nullptr ? file : "nothing");
     }
 }
 
@@ -249,8 +255,8 @@ TEST_F(Entries, MissingFileOpensAsEmptyImage) {
     EXPECT_EQ(info.format->biSize, 40u);
 }
 
-// Decision: a sequence file of another size than the opened one would not fit the host's
-// buffer; its frames are refused and the buffer is left alone.
+// The host sizes its buffer from the opened file, so a sequence file of another size would not
+// fit it: its frames are refused and the buffer is left alone.
 TEST_F(Entries, FileOfAnotherSizeIsRefused) {
     const std::pair<int, int> sizes[] = {{4, 4}, {16, 2}, {8, 1}, {8, 3}, {2, 8}};
     for (const auto& [width, height] : sizes) {
@@ -262,7 +268,7 @@ TEST_F(Entries, FileOfAnotherSizeIsRefused) {
         ASSERT_NE(h, nullptr);
         const Frame f = Read(t_, h, 60, 64);
         EXPECT_EQ(f.result, 0) << dir;
-        EXPECT_EQ(f.words, std::vector<uint32_t>(65, kUntouched)) << dir;
+        EXPECT_TRUE(f.untouched) << dir;
         EXPECT_EQ(Read(t_, h, 0).result, kWidth * kHeight * 4) << dir;
     }
 }
@@ -273,7 +279,7 @@ TEST_F(Entries, ImageRewrittenWithAnotherSizeIsRefused) {
     Put("still.hdr", 0, kWidth * 2, kHeight);
     const Frame f = Read(t_, h, 0, 64);
     EXPECT_EQ(f.result, 0);
-    EXPECT_EQ(f.words, std::vector<uint32_t>(65, kUntouched));
+    EXPECT_TRUE(f.untouched);
 }
 
 TEST_F(Entries, NullBufferReadsNothing) {
@@ -285,7 +291,8 @@ TEST_F(Entries, CloseAcceptsNull) {
     EXPECT_EQ(t_.close(nullptr), 1);
 }
 
-// Decision: a path that is null or does not fit the handle's 4096 chars is never opened.
+// The handle holds the path in 4096 chars, and a cut path would name another file: a path that
+// is null or does not fit is never opened.
 TEST_F(Entries, PathMustFitTheHandle) {
     EXPECT_EQ(t_.open(nullptr), nullptr);
     const std::string longest(4095, 'a');
@@ -304,7 +311,8 @@ struct FramesCase {
 
 class ClipLength : public Entries, public ::testing::WithParamInterface<FramesCase> {};
 
-// max(1, frame_count) * max(1, dupnum); decision: a product beyond int is clamped.
+// max(1, frame_count) * max(1, dupnum). The host counts frames in an int: a product beyond it is
+// clamped, since a wrapped one would be a negative or far too short clip.
 TEST_P(ClipLength, FollowsFileCountAndDupnum) {
     const FramesCase& c = GetParam();
     SaveSettings({0.0, 0.4545, c.dupnum, 0.0});
@@ -331,9 +339,7 @@ TEST_F(Entries, DupnumBelowOneShowsEachImageOnce) {
     Put("shot01.hdr", 0);
     Put("shot02.hdr", 1);
     InputHandlePtr h = Open(Path("shot01.hdr"));
-    std::vector<uint32_t> expected = Expected(Path("shot02.hdr"));
-    expected.push_back(kUntouched);
-    EXPECT_EQ(Read(t_, h, 1).words, expected);
+    EXPECT_EQ(Read(t_, h, 1).words, Expected(Path("shot02.hdr")));
 }
 
 // clip, which only the file sets, is kept by a handle like the other settings.
@@ -345,11 +351,9 @@ TEST_F(Entries, HandleKeepsItsClip) {
 
     Settings clipped = kDefaults;
     clipped.clip = 50.0;
-    std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));
-    std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), clipped);
+    const std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));
+    const std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), clipped);
     ASSERT_NE(old_frame, new_frame);
-    old_frame.push_back(kUntouched);
-    new_frame.push_back(kUntouched);
     EXPECT_EQ(Read(t_, before, 0).words, old_frame);
     EXPECT_EQ(Read(t_, after, 0).words, new_frame);
 }
@@ -364,11 +368,9 @@ TEST_F(Entries, HandleKeepsItsSettings) {
 
     EXPECT_EQ(Info(before).frames, 60);
     EXPECT_EQ(Info(after).frames, 10);
-    std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));
-    std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), saved);
+    const std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));
+    const std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), saved);
     ASSERT_NE(old_frame, new_frame);
-    old_frame.push_back(kUntouched);
-    new_frame.push_back(kUntouched);
     EXPECT_EQ(Read(t_, before, 0).words, old_frame);
     EXPECT_EQ(Read(t_, after, 0).words, new_frame);
 }

@@ -8,9 +8,5 @@
 // module loaded the way the host loads it.
 const PluginTable& Table();
 
-// An empty folder for the running test, relative to the working directory. Returned without a
-// trailing separator.
-std::string FixtureDir();
-
 // The settings file the plug-in uses: beside this test program.
 std::string SettingsFile();

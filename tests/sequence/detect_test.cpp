@@ -4,47 +4,25 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "platform/win32.h"
 #include "sequence/sequence.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Makes a folder from a path in the system's code page; fs::path would read the bytes of a
-// double-byte name as another text on Windows.
-void MakeFolder(const std::string& path) {
-#ifdef _WIN32
-    CreateDirectoryA(path.c_str(), nullptr);
-#else
-    mkdir(path.c_str(), 0777);
-#endif
-}
 
 // A fresh folder (its name has no digits before a '.') with the files and folders a case
 // names; a name ending in '/' is a folder. Names are bytes in the system's code page.
 class SequenceFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device seed;
-        std::string letters;
-        for (unsigned n = seed(), i = 0; i < 8; ++i, n /= 26) letters += char('a' + n % 26);
-        root_ = fs::temp_directory_path() / ("voravoz-seq-" + letters);
-        fs::create_directories(root_);
 #ifndef _WIN32
         StandInTakeDebugOutput();
 #endif
-    }
-    void TearDown() override {
-        fs::remove_all(root_);
     }
 
     // Creates every folder on the way, then the file unless the name ends in '/'. A '/' byte
@@ -53,7 +31,7 @@ class SequenceFolder : public ::testing::Test {
         for (const std::string& name : names) {
             for (std::size_t slash = name.find('/'); slash != std::string::npos;
                  slash = name.find('/', slash + 1))
-                MakeFolder(Path(name.substr(0, slash)));
+                MakeCodePageFolder(Path(name.substr(0, slash)));
             if (name.back() != '/') std::ofstream(Path(name)) << "x";
         }
     }
@@ -72,7 +50,8 @@ class SequenceFolder : public ::testing::Test {
         return path;
     }
 
-    fs::path root_;
+    const ScratchFolder scratch_{"seq"};
+    const fs::path& root_ = scratch_.path();
 };
 
 std::vector<std::string> Numbered(const char* format, int from, int to) {
@@ -263,23 +242,10 @@ TEST(DetectSequence, PatternMustFitWhole) {
 }
 
 #ifndef _WIN32
-// Creates nested folders under base whose path is exactly length characters.
-fs::path DeepDir(const fs::path& base, std::size_t length) {
-    std::string path = base.string();
-    while (path.size() < length) {
-        const std::size_t room = length - path.size() - 1;
-        std::size_t n = std::min<std::size_t>(200, room);
-        if (room - n == 1) --n;
-        path += "/" + std::string(n, 'd');
-    }
-    fs::create_directories(path);
-    return path;
-}
-
 // A probed path longer than 4095 bytes ends the run. The file that such a path cut to 4095
 // bytes would name exists here and must not be counted.
 TEST_F(SequenceFolder, ProbeEndsAtAPathThatDoesNotFit) {
-    const fs::path dir = DeepDir(root_, 4095 - std::string("/s9999.hdr").size());
+    const fs::path dir = DeepFolder(root_, 4095 - std::string("/s9999.hdr").size());
     std::ofstream(dir / "s9999.hdr") << "x";
     std::ofstream(dir / "s10000.hd") << "x";
     const std::string opened = (dir / "s9999.hdr").string();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <functional>
 #include <random>
@@ -8,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "sequence/sequence.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
@@ -131,22 +131,8 @@ TEST(FindSequenceNumber, AgreesWithTheRegularExpression) {
     }
 }
 
-// Runs work on a thread with the 1 MiB stack that Windows gives the host's threads.
-void OnSmallStack(const std::function<void()>& work) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 20), 0);
-    pthread_t thread;
-    auto run = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
-// Paths of the largest size, 4095 bytes, with long runs of digits and of other bytes.
+// Paths of the largest size, 4095 bytes, with long runs of digits and of other bytes, on the
+// 1 MiB stack that Windows gives the host's threads.
 TEST(FindSequenceNumber, LargestPathsFitASmallStack) {
     const std::size_t n = 4095;
     struct Case {
@@ -168,10 +154,10 @@ TEST(FindSequenceNumber, LargestPathsFitASmallStack) {
         std::size_t begin = 0, end = 0;
         int32_t first = 0, count = 0;
         char format[kPathSize];
-        OnSmallStack([&] {
+        ASSERT_TRUE(RunOnOneMebibyteStack([&] {
             numbered = FindSequenceNumber(c.path.c_str(), begin, end);
             DetectSequence(c.path.c_str(), first, count, format);
-        });
+        }));
         EXPECT_EQ(numbered, c.digits != 0);
         if (numbered) {
             EXPECT_EQ(end - begin, c.digits);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/settings/comma_locale.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ bool SameDouble(double a, double b) {
     if (std::isnan(a) || std::isnan(b))
         return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
     return a == b && std::signbit(a) == std::signbit(b);
-}
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
 }
 
 struct ReadCase {

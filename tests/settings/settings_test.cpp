@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "platform/win32.h"
 #include "settings/number_text.h"
 #include "tests/settings/comma_locale.h"
+#include "tests/support/bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -27,10 +27,7 @@ class SettingsFile : public ::testing::Test {
   protected:
     void SetUp() override {
 #ifndef _WIN32
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() / ("voravoz-settings-" + Letters(seed()));
-        fs::create_directories(dir_);
-        StandInSetModuleFileName((dir_ / "host.exe").string().c_str());
+        StandInSetModuleFileName(scratch_.File("host.exe").c_str());
 #endif
         char path[kSettingsPathSize];
         ASSERT_TRUE(SettingsFilePath(path));
@@ -41,15 +38,9 @@ class SettingsFile : public ::testing::Test {
         Remove();
 #ifndef _WIN32
         StandInSetModuleFileName(nullptr);
-        fs::remove_all(dir_);
 #endif
     }
 
-    static std::string Letters(unsigned n) {
-        std::string s;
-        for (int i = 0; i < 8; ++i, n /= 26) s += char('a' + n % 26);
-        return s;
-    }
     void Remove() {
         std::remove(FsPath().c_str());
     }
@@ -65,10 +56,7 @@ class SettingsFile : public ::testing::Test {
         std::ofstream(FsPath(), std::ios::binary) << text;
     }
     std::string Read() const {
-        std::ifstream in(FsPath(), std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
+        return FileBytes(FsPath());
     }
     std::string Stored(const char* key) const {
         char text[kSettingTextSize];
@@ -76,7 +64,9 @@ class SettingsFile : public ::testing::Test {
         return text;
     }
 
-    fs::path dir_;
+#ifndef _WIN32
+    const ScratchFolder scratch_{"settings"};
+#endif
     std::string path_;
 };
 
@@ -187,9 +177,12 @@ TEST_F(SettingsFile, DefaultsComeFromTheKeyTable) {
 }
 
 // clip is edited in the file only: a save neither writes it nor disturbs a line already there.
-TEST_F(SettingsFile, SavingLeavesClipAlone) {
+TEST_F(SettingsFile, SavingWritesNoClip) {
     SaveSettings({1.0, 2.0, 3, 50.0});
     EXPECT_EQ(Stored("clip"), "<absent>");
+}
+
+TEST_F(SettingsFile, SavingKeepsTheClipLine) {
     Write("[settings]\r\nupper=9\r\nclip=2.5\r\ndupnum=1\r\n");
     SaveSettings({1.0, 2.0, 3, 50.0});
     EXPECT_EQ(Stored("clip"), "2.5");
@@ -294,50 +287,39 @@ TEST_F(SettingsFile, PathIsTheExecutablesDirectoryAndTheFileName) {
     }
 }
 
-// Creates nested folders under base whose path is exactly length characters.
-fs::path DeepDir(const fs::path& base, std::size_t length) {
-    std::string path = base.string();
-    while (path.size() < length) {
-        const std::size_t room = length - path.size() - 1;
-        std::size_t n = std::min<std::size_t>(200, room);
-        if (room - n == 1) --n;  // leave room for one more "/x"
-        path += "/" + std::string(n, 'd');
-    }
-    fs::create_directories(path);
-    return path;
-}
-
-// The composed path takes the directory and 18 characters. A directory one character too
-// long must not be cut to a path that names another file: here, the file a cut path would
-// name exists and must be neither read nor written.
-TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
-    const std::string seven = "[settings]\r\nupper=7\r\nex=7\r\ndupnum=7\r\n";
-    const fs::path longest = DeepDir(dir_ / "a", 4077);
+// The composed path takes the directory and 18 characters.
+TEST_F(SettingsFile, TheLongestDirectoryThatFitsIsUsed) {
+    const fs::path longest = DeepFolder(scratch_.path() / "a", 4077);
     StandInSetModuleFileName((longest / "e.exe").string().c_str());
     SaveSettings({1.0, 2.0, 3, 0.0});
     Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.dupnum, 3);
     EXPECT_TRUE(fs::exists(longest / "voravoz_orera.ini"));
+}
 
-    const fs::path too_long = DeepDir(dir_ / "b", 4078);
+// A directory one character too long must not be cut to a path that names another file: here,
+// the file a cut path would name exists and must be neither read nor written.
+TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
+    const std::string seven = "[settings]\r\nupper=7\r\nex=7\r\ndupnum=7\r\n";
+    const fs::path too_long = DeepFolder(scratch_.path() / "b", 4078);
     std::ofstream(too_long / "voravoz_orera.in", std::ios::binary) << seven;
     StandInSetModuleFileName((too_long / "e.exe").string().c_str());
     char path[kSettingsPathSize];
     EXPECT_FALSE(SettingsFilePath(path));
     EXPECT_STREQ(path, "");
+    Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.upper, DefaultSettings().upper);
     EXPECT_EQ(s.ex, DefaultSettings().ex);
     EXPECT_EQ(s.dupnum, DefaultSettings().dupnum);
     SaveSettings({1.0, 2.0, 3, 0.0});
-    std::ifstream in(too_long / "voravoz_orera.in", std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    EXPECT_EQ(all.str(), seven);
+    EXPECT_EQ(FileBytes((too_long / "voravoz_orera.in").string()), seven);
+}
 
-    // An executable path the platform had to cut is refused too.
-    StandInSetModuleFileName((dir_ / std::string(5000, 'e')).string().c_str());
+TEST_F(SettingsFile, AnExecutablePathThePlatformCutIsRefused) {
+    StandInSetModuleFileName(scratch_.File(std::string(5000, 'e')).c_str());
+    char path[kSettingsPathSize];
     EXPECT_FALSE(SettingsFilePath(path));
 }
 #endif

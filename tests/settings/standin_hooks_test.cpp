@@ -10,14 +10,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(GetModuleFileNameA, ReportsTheExecutableOrTheTestsName) {
+TEST(GetModuleFileNameA, ReportsTheTestsName) {
     char name[16];
     StandInSetModuleFileName("C:\\app\\host.exe");
     EXPECT_EQ(GetModuleFileNameA(nullptr, name, sizeof name), 15u);
     EXPECT_STREQ(name, "C:\\app\\host.exe");
+    StandInSetModuleFileName(nullptr);
+}
+
+TEST(GetModuleFileNameA, CutsTheTestsNameToTheBuffer) {
+    char name[16];
     StandInSetModuleFileName("C:\\app\\editor.exe");
-    EXPECT_EQ(GetModuleFileNameA(nullptr, name, sizeof name), 16u);  // cut
+    EXPECT_EQ(GetModuleFileNameA(nullptr, name, sizeof name), 16u);
     EXPECT_STREQ(name, "C:\\app\\editor.e");
+    StandInSetModuleFileName(nullptr);
+}
+
+TEST(GetModuleFileNameA, ReportsTheExecutableWithoutATestsName) {
     StandInSetModuleFileName(nullptr);
     char real[4096];
     ASSERT_GT(GetModuleFileNameA(nullptr, real, sizeof real), 0u);

@@ -8,14 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
+#include "tests/support/bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,34 +29,15 @@ void RequireCodePage932() {
 #endif
 }
 
-// Makes a folder from a path in the system's code page (fs::path reads such bytes differently
-// on Windows).
-void MakeFolder(const std::string& path) {
-#ifdef _WIN32
-    CreateDirectoryA(path.c_str(), nullptr);
-#else
-    mkdir(path.c_str(), 0777);
-#endif
-}
-
 class ProfileFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() / ("voravoz-profile-" + std::to_string(seed()));
-        fs::create_directories(dir_);
         // Windows-style separator: the stand-ins must take it as a folder separator.
         path_ = dir_.string() + "\\\\p.ini";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void Write(const std::string& text) { std::ofstream(dir_ / "p.ini", std::ios::binary) << text; }
-    std::string Read() {
-        std::ifstream in(dir_ / "p.ini", std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string Read() { return FileBytes((dir_ / "p.ini").string()); }
     std::string Get(const char* section, const char* key, DWORD size = 260) {
         std::string out(size, '#');
         const DWORD n =
@@ -67,7 +46,8 @@ class ProfileFile : public ::testing::Test {
         return out.c_str();
     }
 
-    fs::path dir_;
+    const ScratchFolder scratch_{"profile"};
+    const fs::path& dir_ = scratch_.path();
     std::string path_;
 };
 
@@ -105,13 +85,15 @@ std::vector<std::string> TextLines(const std::string& text) {
     return lines;
 }
 
-TEST_F(ProfileFile, WritesCreateReplaceAndKeepTheRest) {
+TEST_F(ProfileFile, WritesCreateAndReplace) {
     EXPECT_TRUE(WritePrivateProfileStringA("s", "a", "1", path_.c_str()));
     EXPECT_EQ(Read(), "[s]\r\na=1\r\n");
     EXPECT_TRUE(WritePrivateProfileStringA("s", "b", "2", path_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("S", "A", "3", path_.c_str()));
     EXPECT_EQ(Read(), "[s]\r\na=3\r\nb=2\r\n");
+}
 
+TEST_F(ProfileFile, WritesKeepTheRestOfTheFile) {
     Write("; keep\n[t]\nx=1\n\n[s]\nb=2\n\n[u]\ny=2");
     EXPECT_TRUE(WritePrivateProfileStringA("s", "c", "3", path_.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("v", "d", "4", path_.c_str()));
@@ -224,22 +206,22 @@ TEST(PathFindFileNameA, KnowsEveryLeadByte) {
 }
 
 TEST(PathFileExistsA, TrueForFilesAndFolders) {
-    const fs::path dir = fs::temp_directory_path() / "voravoz-exists";
+    const ScratchFolder scratch("exists");
+    const fs::path& dir = scratch.path();
     fs::create_directories(dir / "folder");
     std::ofstream(dir / "file") << "x";
     EXPECT_TRUE(PathFileExistsA((dir.string() + "\\file").c_str()));
     EXPECT_TRUE(PathFileExistsA((dir.string() + "\\folder").c_str()));
     EXPECT_FALSE(PathFileExistsA((dir.string() + "\\none").c_str()));
     EXPECT_FALSE(PathFileExistsA(""));
-    fs::remove_all(dir);
 }
 
 TEST(PathFileExistsA, TakesADoubleByteCharacterWhole) {
     ASSERT_NO_FATAL_FAILURE(RequireCodePage932());
-    const fs::path dir = fs::temp_directory_path() / "voravoz-exists-932";
-    fs::create_directories(dir);
+    const ScratchFolder scratch("exists-932");
+    const fs::path& dir = scratch.path();
     const std::string made = dir.string() + char(fs::path::preferred_separator);
-    MakeFolder(made + kDoubleByte);
+    MakeCodePageFolder(made + kDoubleByte);
     std::ofstream(made + kDoubleByte + char(fs::path::preferred_separator) + "shot01.hdr") << "x";
     std::ofstream(made + "v1.2" + kDoubleByte + "shot01.hdr") << "x";
     const std::string base = dir.string() + "\\";
@@ -248,7 +230,6 @@ TEST(PathFileExistsA, TakesADoubleByteCharacterWhole) {
     EXPECT_TRUE(PathFileExistsA((base + "v1.2" + kDoubleByte + "shot01.hdr").c_str()));
     EXPECT_FALSE(PathFileExistsA((base + kDoubleByte + "\\shot02.hdr").c_str()));
     EXPECT_FALSE(PathFileExistsA((base + "v1.2" + kDoubleByte + "shot02.hdr").c_str()));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/plugin/support.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/windows/checked_call.h"
 #include "tests/windows/module.h"
 #include "tools/rgbe_writer.h"
@@ -51,7 +52,8 @@ TEST_P(Convention, EveryEntryAsTheEditorCallsIt) {
     const auto* t = reinterpret_cast<const PluginTable*>(Call("GetInputPluginTable", get, {}));
     ASSERT_EQ(t, &Table());
 
-    const std::string path = FixtureDir() + "/still.hdr";
+    const ScratchFolder scratch("convention");
+    const std::string path = scratch.File("still.hdr");
     std::vector<rgbe::Pixel> px;
     for (int i = 0; i < kWidth * kHeight; ++i) px.push_back(rgbe::FromFloat(i * 3.0f, 40, 5));
     ASSERT_TRUE(rgbe::WriteFile(path, rgbe::Image(kWidth, kHeight, px)));

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -16,6 +15,8 @@
 
 #include "settings/dialog_ids.h"
 #include "tests/plugin/support.h"
+#include "tests/support/bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/windows/module.h"
 
 namespace {
@@ -116,13 +117,6 @@ Session RunDialog(const std::vector<std::pair<int, std::string>>& edits, Action 
     return s;
 }
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 Texts Stored() {
     const std::string file = SettingsFile();
     Texts t;
@@ -213,11 +207,11 @@ class DialogDiscards : public Dialog, public ::testing::WithParamInterface<Actio
 
 TEST_P(DialogDiscards, EditsWhenNotConfirmed) {
     Store(kStored);
-    const std::string before = FileText(SettingsFile());
+    const std::string before = FileBytes(SettingsFile());
     const Session s = RunDialog({{IDC_UPPER, "7"}, {IDC_DUPNUM, "1"}}, GetParam());
     ASSERT_TRUE(s.shown);
     EXPECT_EQ(s.result, 1);
-    EXPECT_EQ(FileText(SettingsFile()), before);
+    EXPECT_EQ(FileBytes(SettingsFile()), before);
     EXPECT_EQ(RunDialog({}, Action::kCancel).texts, (Texts{"1.2346", "2.2000", "24"}));
 }
 
@@ -253,11 +247,12 @@ TEST_F(Dialog, OkLeavesClipAlone) {
 
 // A clip open while the dialog saves keeps its values; one opened afterwards sees the new ones.
 TEST_F(Dialog, SaveReachesOnlyLaterOpens) {
-    const std::string dir = FixtureDir();
+    const ScratchFolder scratch("dialog");
+    const std::string still = scratch.File("still.hdr");
     const PluginTable& t = Table();
-    InputHandlePtr before = t.open((dir + "/still.hdr").c_str());
+    InputHandlePtr before = t.open(still.c_str());
     ASSERT_TRUE(RunDialog({{IDC_DUPNUM, "5"}}, Action::kOk).shown);
-    InputHandlePtr after = t.open((dir + "/still.hdr").c_str());
+    InputHandlePtr after = t.open(still.c_str());
     InputInfo a{}, b{};
     t.info_get(before, &a);
     t.info_get(after, &b);
