@@ -236,9 +236,12 @@ std::string StoredClip() {
 }
 
 // clip has no edit: OK neither writes it nor disturbs a line already in the file.
-TEST_F(Dialog, OkLeavesClipAlone) {
+TEST_F(Dialog, OkWritesNoClip) {
     ASSERT_TRUE(RunDialog({}, Action::kOk).shown);
     EXPECT_EQ(StoredClip(), "(absent)");
+}
+
+TEST_F(Dialog, OkKeepsTheClipLine) {
     Store("[settings]\r\nclip=2.5\r\nupper=1\r\n");
     ASSERT_TRUE(RunDialog({{IDC_UPPER, "3"}}, Action::kOk).shown);
     EXPECT_EQ(StoredClip(), "2.5");
