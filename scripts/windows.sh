@@ -15,7 +15,9 @@ windows_build i686
 # Each Wine gets a display of its own, started before its boot: Wine's desktop keeps the display
 # it started with, and the two desktops stay apart. A test
 # that hangs (a dialog nobody closes) fails after its preset's timeout instead of holding CI.
-# The twin first: it fails in a minute where the product takes several.
+# The twin first: it fails in a minute where the product takes several. Their presets run a
+# failed test once more: under load a Wine process has once failed to start at all (exit after
+# 0.05 s, no output), which says nothing about the module; a real fault fails both runs.
 xvfb_start
 wine_boot
 ctest --preset x86_64 -j "$(nproc)"
