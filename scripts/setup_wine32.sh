@@ -145,23 +145,11 @@ echo "setup_wine32: $version on qemu $major ($(sed -n 's/^interpreter //p' "$acc
 
 # 5. A 32-bit prefix, booted before any test so that Wine's services never hold a test's pipes.
 if [ $# -gt 0 ]; then
-    export WINEPREFIX=$1 WINEARCH=win32 WINEDEBUG=-all WINESERVER=/usr/lib/wine/wineserver64
+    source scripts/windows_env.sh
+    export WINEPREFIX=$1 WINEARCH=win32
     if [ -f "$WINEPREFIX/system.reg" ] && ! grep -q '^#arch=win32' "$WINEPREFIX/system.reg"; then
         fail "$WINEPREFIX is a 64-bit prefix; remove it to make a 32-bit one"
     fi
-    fresh=
-    [ -f "$WINEPREFIX/system.reg" ] || fresh=1
-    mkdir -p "$WINEPREFIX"
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1  # it outlives this script: no pipes held
-    "$WINE32" wineboot --init >/dev/null 2>&1 || fail "wineboot could not boot $WINEPREFIX"
-    "$WINE32" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
-        fail "the 32-bit prefix $WINEPREFIX does not run programs"
-    if [ -n "$fresh" ]; then
-        # A prefix just created runs two sets of services, and each dialog then takes about
-        # 20 s to show: start once more on the finished prefix.
-        "$WINESERVER" -k && "$WINESERVER" -w
-        "$WINESERVER" -p </dev/null >/dev/null 2>&1
-        "$WINE32" wineboot >/dev/null 2>&1 || fail "wineboot could not restart $WINEPREFIX"
-    fi
+    boot_prefix "$WINE32" || fail "the 32-bit prefix $WINEPREFIX does not boot or run programs"
     echo "setup_wine32: 32-bit prefix ready in $WINEPREFIX"
 fi

@@ -22,26 +22,33 @@ windows_build() {
     cmake --build --preset "$preset" "$@"
 }
 
-# Boots the x86_64 prefix with a persistent server before any test: Wine's first start inside
-# ctest would leave its services holding ctest's output pipe. Managed=N shows dialogs at once.
-wine_boot() {
-    local fresh=
+# Boots $WINEPREFIX with the Wine loader given and a persistent server, before any test: Wine's
+# first start inside ctest would leave its services holding ctest's output pipe. Managed=N
+# shows dialogs at once. Fails when the prefix does not boot or run programs.
+boot_prefix() {
+    local loader=$1 fresh=
     [ -f "$WINEPREFIX/system.reg" ] || fresh=1
     mkdir -p "$WINEPREFIX"
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1
-    trap windows_cleanup EXIT
-    "$WINE" wineboot --init >/dev/null 2>&1
-    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1  # it outlives the script: no pipes held
+    "$loader" wineboot --init >/dev/null 2>&1 || return 1
+    "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+        return 1
     if [ -n "$fresh" ]; then
         # Seen after creating a prefix: two sets of services and about 20 s per dialog test;
         # a second start on the finished prefix gives one set and dialogs in under a second.
         "$WINESERVER" -k && "$WINESERVER" -w
         "$WINESERVER" -p </dev/null >/dev/null 2>&1
-        "$WINE" wineboot >/dev/null 2>&1
+        "$loader" wineboot >/dev/null 2>&1 || return 1
     fi
 }
 
-# The same for the i686 product: 32-bit Wine on qemu, made runnable first (scripts/setup_wine32.sh).
+# The x86_64 twin's prefix.
+wine_boot() {
+    trap windows_cleanup EXIT
+    boot_prefix "$WINE"
+}
+
+# The i686 product's: 32-bit Wine on qemu, made runnable first (scripts/setup_wine32.sh).
 wine32_boot() {
     trap windows_cleanup EXIT
     scripts/setup_wine32.sh "$WIN32_BUILD/wineprefix"

@@ -5,60 +5,35 @@
 #include <cstdio>
 #include <iostream>
 
+// The Windows runtime keeps the POSIX names of these descriptor calls beside its own.
 #ifdef _WIN32
 #include <io.h>
+constexpr char kNullDevice[] = "NUL";
 #else
 #include <unistd.h>
+constexpr char kNullDevice[] = "/dev/null";
 #endif
 
 namespace {
-
-#ifdef _WIN32
-int Duplicate(int fd) {
-    return _dup(fd);
-}
-void Replace(int from, int to) {
-    _dup2(from, to);
-}
-void Close(int fd) {
-    _close(fd);
-}
-int OpenNullDevice() {
-    return _open("NUL", _O_WRONLY);
-}
-#else
-int Duplicate(int fd) {
-    return dup(fd);
-}
-void Replace(int from, int to) {
-    dup2(from, to);
-}
-void Close(int fd) {
-    close(fd);
-}
-int OpenNullDevice() {
-    return open("/dev/null", O_WRONLY);
-}
-#endif
 
 // Points standard output's descriptor at the null device for its lifetime. The header reader
 // writes through std::cout, which shares the descriptor with stdio: both are flushed at each
 // switch so that nothing lands on the wrong side of it.
 class StdoutSilenced {
   public:
-    StdoutSilenced() : saved_(Duplicate(1)) {
+    StdoutSilenced() : saved_(dup(1)) {
         if (saved_ < 0) return;
-        const int null_device = OpenNullDevice();
+        const int null_device = open(kNullDevice, O_WRONLY);
         if (null_device < 0) return;
         Flush();
-        Replace(null_device, 1);
-        Close(null_device);
+        dup2(null_device, 1);
+        close(null_device);
     }
     ~StdoutSilenced() {
         if (saved_ < 0) return;
         Flush();
-        Replace(saved_, 1);
-        Close(saved_);
+        dup2(saved_, 1);
+        close(saved_);
     }
     StdoutSilenced(const StdoutSilenced&) = delete;
     StdoutSilenced& operator=(const StdoutSilenced&) = delete;

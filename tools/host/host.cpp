@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugin/host_records.h"
+#include "settings/settings.h"
 #include "tools/bmp_writer.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
@@ -176,13 +177,11 @@ bool PlaySample(const PluginTable& t, const std::string& dir) {
     return Play(t, clips[2], {0}, out) && ok;
 }
 
-// Where the module looks for its settings: beside the executable of the process that loaded it.
+// Where the module looks for its settings (beside this program, which loads it); empty when
+// the path does not fit.
 std::string SettingsPath() {
-    char exe[4096];
-    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    if (n == 0 || n >= sizeof exe) return "";
-    PathRemoveFileSpecA(exe);
-    return std::string(exe) + "\\voravoz_orera.ini";
+    char path[kSettingsPathSize];
+    return SettingsFilePath(path) ? path : "";
 }
 
 // Writes each key's text as given (the module reads it by its own rules); with fresh, the file
