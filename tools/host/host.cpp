@@ -17,13 +17,10 @@
 #include "plugin/host_records.h"
 #include "settings/settings.h"
 #include "tools/bmp_writer.h"
+#include "tools/host/plugin_module.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
 #include "version.h"
-
-#ifndef _WIN32
-#include "plugin/input.h"
-#endif
 
 namespace {
 
@@ -46,49 +43,6 @@ const char kUsage[] =
     "  --ex VALUE       exponent\n"
     "  --dupnum N       frames each image is held\n"
     "  --clip PERCENT   with the automatic white point, the share of pixels let clip to white\n";
-
-struct Plugin {
-    PluginTable* table = nullptr;
-    HINSTANCE instance = nullptr;
-};
-
-#ifdef _WIN32
-bool Load(std::string module, Plugin& plugin) {
-    if (module.empty()) {
-        char exe[MAX_PATH];
-        const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-        if (n == 0 || n >= sizeof exe) return false;
-        PathRemoveFileSpecA(exe);
-        module = std::string(exe) + "\\voravoz_orera.aui";
-    }
-    // LoadLibrary wants a full path with backslashes to search nothing else.
-    char full[MAX_PATH];
-    const DWORD n = GetFullPathNameA(module.c_str(), sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full) return false;
-    for (char& c : full)
-        if (c == '/') c = '\\';
-    HMODULE dll = LoadLibraryA(full);
-    if (dll == nullptr) {
-        std::fprintf(stderr, "cannot load %s (error %lu)\n", full, GetLastError());
-        return false;
-    }
-    using GetTable = PluginTable* (*)();
-    auto get = reinterpret_cast<GetTable>(
-        reinterpret_cast<void (*)()>(GetProcAddress(dll, "GetInputPluginTable")));
-    if (get == nullptr) {
-        std::fprintf(stderr, "%s exports no GetInputPluginTable\n", full);
-        return false;
-    }
-    std::printf("module: %s\n", full);
-    plugin = {get(), dll};
-    return plugin.table != nullptr;
-}
-#else
-bool Load(const std::string&, Plugin& plugin) {
-    plugin = {GetInputPluginTable(), nullptr};
-    return true;
-}
-#endif
 
 std::string Stem(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -285,7 +239,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Plugin plugin;
-    if (!Load(module, plugin)) return 1;
+    if (!LoadPlugin(module, plugin)) return 1;
     const PluginTable& t = *plugin.table;
     std::printf("plug-in: %s, filter \"%s\" \"%s\"\n", t.name, t.filefilter,
                 t.filefilter + std::strlen(t.filefilter) + 1);
