@@ -259,4 +259,20 @@ TEST(Differential, DamagedAndTruncatedImages) {
     }
 }
 
+// Sizes whose byte count does not fit the int result fail in both before anything is
+// allocated, the largest ones too (their pixels * 4 overflows 64 bits).
+TEST(Differential, SizesPastTheIntResult) {
+    for (const char* size : {"-Y 8192 +X 65536", "-Y 2147483647 +X 2147483647"}) {
+        SCOPED_TRACE(size);
+        const std::string path = WriteFixture(
+            "too-large.hdr", std::string("#?RADIANCE\n\n") + size + "\n" + std::string(64, 'x'));
+        Hdr hdr;
+        OpenQuietly(hdr, path);
+        GuardedFrame frame(0);
+        EXPECT_EQ(ReferenceDecode(hdr, 0.0, 0.4545, frame.data(), 0.0), -2);
+        EXPECT_EQ(hdr.Decode(0.0, 0.4545, frame.data()), -2);
+        EXPECT_TRUE(frame.Untouched());
+    }
+}
+
 }  // namespace
