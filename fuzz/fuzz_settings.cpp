@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Through the settings file: a load gives back what the texts read back as, clip by its
     // rule, and the dialog's save keeps the clip line written before it.
     const Settings saved{d, raw, raw_int, raw_clip};
-    char path[kSettingsPathSize];
+    char path[kPathSize];
     FUZZ_CHECK(SettingsFilePath(path));
     char clip_text[kSettingTextSize];
     WriteSetting(clip_key, saved, clip_text);
