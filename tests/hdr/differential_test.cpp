@@ -260,8 +260,8 @@ TEST(Differential, SizesPastTheIntResult) {
         Hdr hdr;
         OpenQuietly(hdr, path);
         GuardedFrame frame(0);
-        EXPECT_EQ(ReferenceDecode(hdr, 0.0, 0.4545, frame.data(), 0.0), -2);
-        EXPECT_EQ(hdr.Decode(0.0, 0.4545, frame.data()), -2);
+        EXPECT_EQ(ReferenceDecode(hdr, {}, frame.data()), -2);
+        EXPECT_EQ(DecodeFrame(hdr, {}, frame.data()).failure, Failure::kByteCountTooLarge);
         EXPECT_TRUE(frame.Untouched());
     }
 }

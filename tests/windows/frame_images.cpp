@@ -35,14 +35,22 @@ std::string FrameImage::Bytes() const {
 
 std::vector<FrameImage> FrameImages() {
     return {
-        {"adaptive", 67, 23, Pixels(67 * 23, 12, 1), Encoding::kAdaptive, 0},
-        {"adaptive-wide-range", 300, 7, Pixels(300 * 7, 60, 2), Encoding::kAdaptive, 0},
-        {"flat", 40, 9, Pixels(40 * 9, 12, 3), Encoding::kFlat, 0},
+        {"adaptive", 67, 23, Pixels(67 * 23, 12, 1), Encoding::kAdaptive, 0, Failure::kNone},
+        {"adaptive-wide-range", 300, 7, Pixels(300 * 7, 60, 2), Encoding::kAdaptive, 0,
+         Failure::kNone},
+        {"flat", 40, 9, Pixels(40 * 9, 12, 3), Encoding::kFlat, 0, Failure::kNone},
         // Under 8 pixels the format's own writer never uses the adaptive form.
-        {"flat-narrow", 5, 6, Pixels(5 * 6, 12, 4), Encoding::kFlat, 0},
-        {"old-runs", 33, 5, Pixels(33 * 5, 12, 5), Encoding::kOldRuns, 0},
-        {"one-pixel", 1, 1, {rgbe::FromFloat(3.5f, 0.25f, 1e-3f)}, Encoding::kAdaptive, 0},
-        {"truncated", 64, 8, Pixels(64 * 8, 12, 6), Encoding::kAdaptive, 300},
+        {"flat-narrow", 5, 6, Pixels(5 * 6, 12, 4), Encoding::kFlat, 0, Failure::kNone},
+        {"old-runs", 33, 5, Pixels(33 * 5, 12, 5), Encoding::kOldRuns, 0, Failure::kNone},
+        {"one-pixel",
+         1,
+         1,
+         {rgbe::FromFloat(3.5f, 0.25f, 1e-3f)},
+         Encoding::kAdaptive,
+         0,
+         Failure::kNone},
+        {"truncated", 64, 8, Pixels(64 * 8, 12, 6), Encoding::kAdaptive, 300,
+         Failure::kFileEndsEarly},
     };
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hdr/failure.h"
 #include "tools/rgbe_writer.h"
 
 struct FrameImage {
@@ -15,7 +16,8 @@ struct FrameImage {
     int width, height;
     std::vector<rgbe::Pixel> pixels;
     rgbe::Encoding encoding;
-    std::size_t cut;  // 0: the whole file; else only its first cut bytes, made to fail
+    std::size_t cut;     // 0: the whole file; else only its first cut bytes
+    Failure fails_with;  // kNone: every frame decodes; else why the decoder refuses it
 
     std::string Bytes() const;
 };

@@ -1,7 +1,7 @@
 // The images the builds' frames are compared on decode, natively, to the frame of their pixels
 // written in the adaptive form, so each scanline form is read as the form it was written in;
-// the one made to fail fails. A fixture that cannot be decoded would otherwise pass the
-// comparison as a failure equal to a failure.
+// the one made to fail fails for its reason. A fixture that cannot be decoded would otherwise pass
+// the comparison as a failure equal to a failure.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@ TEST(FrameImages, DecodeAsTheirPixelsOrFailAsMadeTo) {
     for (const FrameImage& image : FrameImages()) {
         SCOPED_TRACE(image.name);
         const DecodeResult r = DecodeBytes(image.Bytes());
-        if (image.cut != 0) {
+        EXPECT_EQ(r.failure, image.fails_with);
+        if (image.fails_with != Failure::kNone) {
             EXPECT_EQ(r.result, -2);
             continue;
         }

@@ -40,7 +40,8 @@ TEST(Frames, EqualTheNativeBuildsByteForByte) {
             const std::string expected = FileBytes(base + ".frames");
             int written = 0;
             const std::string actual = RenderFrames(Table(), base + ".hdr", &written);
-            EXPECT_EQ(written, image.cut == 0 ? 3 : 0) << "frames written of the three read";
+            EXPECT_EQ(written, image.fails_with == Failure::kNone ? 3 : 0)
+                << "frames written of the three read";
             EXPECT_EQ(actual.size(), expected.size());
             const auto differ =
                 std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
