@@ -42,13 +42,8 @@ std::vector<FrameImage> FrameImages() {
         // Under 8 pixels the format's own writer never uses the adaptive form.
         {"flat-narrow", 5, 6, Pixels(5 * 6, 12, 4), Encoding::kFlat, 0, Failure::kNone},
         {"old-runs", 33, 5, Pixels(33 * 5, 12, 5), Encoding::kOldRuns, 0, Failure::kNone},
-        {"one-pixel",
-         1,
-         1,
-         {rgbe::FromFloat(3.5f, 0.25f, 1e-3f)},
-         Encoding::kAdaptive,
-         0,
-         Failure::kNone},
+        {"one-pixel", 1, 1, std::vector<Pixel>(1, rgbe::FromFloat(3.5f, 0.25f, 1e-3f)),
+         Encoding::kAdaptive, 0, Failure::kNone},
         {"truncated", 64, 8, Pixels(64 * 8, 12, 6), Encoding::kAdaptive, 300,
          Failure::kFileEndsEarly},
     };
