@@ -50,8 +50,11 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         size_t largest;      // the most one allocation of the decode may take
         size_t frame_words;  // the buffer handed over: the frame, or guard words alone
     } cases[] = {
+        // The largest byte count an int holds; as float planes (16 bytes a pixel) these pixels
+        // pass a 32-bit address space, which the i686 product refuses first.
         {"rows-claimed-beyond-the-bytes: 536870911 pixels, 3 bytes",
-         rgbe::Header(536870911, 1) + Bytes({2, 2, 0}), -2, Failure::kShorterThanRows, kMiB, 16},
+         rgbe::Header(536870911, 1) + Bytes({2, 2, 0}), -2,
+         sizeof(void*) == 4 ? Failure::kUnaddressable : Failure::kShorterThanRows, kMiB, 16},
         {"rows-claimed-beyond-the-bytes: 400 rows, 3 present",
          rgbe::Header(100000, 400) + Repeat(empty_row, 3), -2, Failure::kShorterThanRows, kMiB,
          16},
