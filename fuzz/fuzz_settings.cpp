@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckInt(raw_int);
 
     // Through the settings file: a load gives back what the texts read back as.
-    const Settings saved{d, raw, raw_int, 0.0};
+    const Settings saved{d, raw, raw_int, 0.0, 0};
     SaveSettings(saved);
-    Settings loaded{-1.0, -1.0, -1, -1.0};
+    Settings loaded{-1.0, -1.0, -1, -1.0, -1};
     LoadSettings(loaded);
     FUZZ_CHECK(Same(loaded.upper, upper) && Same(loaded.ex, ex) && loaded.dupnum == raw_int);
     return 0;

@@ -315,7 +315,7 @@ class ClipLength : public Entries, public ::testing::WithParamInterface<FramesCa
 // clamped, since a wrapped one would be a negative or far too short clip.
 TEST_P(ClipLength, FollowsFileCountAndDupnum) {
     const FramesCase& c = GetParam();
-    SaveSettings({0.0, 0.4545, c.dupnum, 0.0});
+    SaveSettings({0.0, 0.4545, c.dupnum, 0.0, 0});
     Put("still.hdr", 0);
     for (int i = 1; i <= c.files; ++i) Put("shot0" + std::to_string(i) + ".hdr", i);
     InputHandlePtr h = Open(Path(c.files == 0 ? "still.hdr" : "shot01.hdr"));
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Entries, DupnumBelowOneShowsEachImageOnce) {
-    SaveSettings({0.0, 0.4545, 0, 0.0});
+    SaveSettings({0.0, 0.4545, 0, 0.0, 0});
     Put("shot01.hdr", 0);
     Put("shot02.hdr", 1);
     InputHandlePtr h = Open(Path("shot01.hdr"));
@@ -362,7 +362,7 @@ TEST_F(Entries, HandleKeepsItsClip) {
 TEST_F(Entries, HandleKeepsItsSettings) {
     Put("still.hdr", 0);
     InputHandlePtr before = Open(Path("still.hdr"));
-    const Settings saved = {512.0, 1.0, 10, 0.0};
+    const Settings saved = {512.0, 1.0, 10, 0.0, 0};
     SaveSettings(saved);
     InputHandlePtr after = Open(Path("still.hdr"));
 

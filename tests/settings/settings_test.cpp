@@ -105,7 +105,7 @@ TEST_F(SettingsFile, LoadsTextsByTheRules) {
         SCOPED_TRACE(c.name);
         Remove();
         if (!c.file.empty()) Write(c.file);
-        Settings s{-1.0, -1.0, -1, -1.0};
+        Settings s{-1.0, -1.0, -1, -1.0, -1};
         LoadSettings(s);
         if (std::isnan(c.upper))
             EXPECT_TRUE(std::isnan(s.upper));
@@ -153,10 +153,48 @@ TEST_F(SettingsFile, LoadsClipTexts) {
     for (const ClipCase& c : kClipCases) {
         SCOPED_TRACE(c.name);
         Write(std::string("[settings]\r\nex=2\r\n") + (c.line ? c.line : "") + "\r\n");
-        Settings s{-1.0, -1.0, -1, -1.0};
+        Settings s{-1.0, -1.0, -1, -1.0, -1};
         LoadSettings(s);
         EXPECT_EQ(s.clip, c.clip);
         EXPECT_FALSE(std::signbit(s.clip));
+        EXPECT_EQ(s.ex, 2.0);
+    }
+}
+
+struct WindowCase {
+    const char* name;
+    const char* line;  // the window line of the file; null: no such line
+    int32_t window;
+};
+
+// The integer rule, then 0 unless above 0, and at most 30.
+const WindowCase kWindowCases[] = {
+    {"absent", nullptr, 0},
+    {"empty", "window=", 0},
+    {"zero", "window=0", 0},
+    {"one", "window=1", 1},
+    {"fifteen", "window=15", 15},
+    {"exactly-30", "window=30", 30},
+    {"above-30", "window=31", 30},
+    {"beyond-int32", "window=99999999999", 30},
+    {"negative", "window=-3", 0},
+    {"below-int32", "window=-99999999999", 0},
+    {"fraction-is-cut", "window=2.9", 2},
+    {"comma-ends-the-number", "window=4,5", 4},
+    {"exponent-is-not-read", "window=1e1", 1},
+    {"blanks-and-quotes", "window = \" 7\" ", 7},
+    {"plus-sign", "window=+8", 8},
+    {"no-number", "window=abc", 0},
+    {"hexadecimal-is-not-read", "window=0x10", 0},
+};
+
+TEST_F(SettingsFile, LoadsWindowTexts) {
+    for (const WindowCase& c : kWindowCases) {
+        SCOPED_TRACE(c.name);
+        Write(std::string("[settings]\r\nex=2\r\n") + (c.line ? c.line : "") + "\r\n");
+        Settings s{-1.0, -1.0, -1, -1.0, -1};
+        LoadSettings(s);
+        EXPECT_EQ(s.window, c.window);
         EXPECT_EQ(s.ex, 2.0);
     }
 }
@@ -168,28 +206,34 @@ TEST_F(SettingsFile, DefaultsComeFromTheKeyTable) {
     EXPECT_EQ(d.ex, 0.4545);
     EXPECT_EQ(d.dupnum, 60);
     EXPECT_EQ(d.clip, 0.0);
-    Settings s{-1.0, -1.0, -1, -1.0};
+    EXPECT_EQ(d.window, 0);
+    Settings s{-1.0, -1.0, -1, -1.0, -1};
     LoadSettings(s);
     EXPECT_EQ(s.upper, d.upper);
     EXPECT_EQ(s.ex, d.ex);
     EXPECT_EQ(s.dupnum, d.dupnum);
     EXPECT_EQ(s.clip, d.clip);
+    EXPECT_EQ(s.window, d.window);
 }
 
-// clip is edited in the file only: a save neither writes it nor disturbs a line already there.
-TEST_F(SettingsFile, SavingWritesNoClip) {
-    SaveSettings({1.0, 2.0, 3, 50.0});
+// clip and window are edited in the file only: a save neither writes them nor disturbs a line
+// already there.
+TEST_F(SettingsFile, SavingWritesNoClipNorWindow) {
+    SaveSettings({1.0, 2.0, 3, 50.0, 20});
     EXPECT_EQ(Stored("clip"), "<absent>");
+    EXPECT_EQ(Stored("window"), "<absent>");
 }
 
-TEST_F(SettingsFile, SavingKeepsTheClipLine) {
-    Write("[settings]\r\nupper=9\r\nclip=2.5\r\ndupnum=1\r\n");
-    SaveSettings({1.0, 2.0, 3, 50.0});
+TEST_F(SettingsFile, SavingKeepsTheClipAndWindowLines) {
+    Write("[settings]\r\nupper=9\r\nclip=2.5\r\nwindow=12\r\ndupnum=1\r\n");
+    SaveSettings({1.0, 2.0, 3, 50.0, 20});
     EXPECT_EQ(Stored("clip"), "2.5");
+    EXPECT_EQ(Stored("window"), "12");
     EXPECT_EQ(Stored("upper"), "1.0000");
     Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.clip, 2.5);
+    EXPECT_EQ(s.window, 12);
     EXPECT_EQ(s.dupnum, 3);
 }
 
@@ -212,9 +256,9 @@ struct SaveCase {
 };
 
 const SaveCase kSaveCases[] = {
-    {{1.23456, -2.0, -5, 0.0}, "1.2346", "-2.0000", "-5", {1.2346, -2.0, -5, 0.0}},
-    {{1e300, kInf, INT32_MIN, 0.0}, "1e+300", "inf", "-2147483648", {1e300, kInf, INT32_MIN, 0.0}},
-    {{-kInf, 1e-9, 0, 0.0}, "-inf", "0.0000", "0", {-kInf, 0.0, 0, 0.0}},
+    {{1.23456, -2.0, -5, 0.0, 0}, "1.2346", "-2.0000", "-5", {1.2346, -2.0, -5, 0.0, 0}},
+    {{1e300, kInf, INT32_MIN, 0.0, 0}, "1e+300", "inf", "-2147483648", {1e300, kInf, INT32_MIN, 0.0, 0}},
+    {{-kInf, 1e-9, 0, 0.0, 0}, "-inf", "0.0000", "0", {-kInf, 0.0, 0, 0.0, 0}},
 };
 
 TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
@@ -233,7 +277,7 @@ TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
 }
 
 TEST_F(SettingsFile, NotANumberIsSavedSoThatItLoadsBack) {
-    SaveSettings({kNan, -kNan, 1, 0.0});
+    SaveSettings({kNan, -kNan, 1, 0.0, 0});
     Settings s{};
     LoadSettings(s);
     EXPECT_TRUE(std::isnan(s.upper));
@@ -242,7 +286,7 @@ TEST_F(SettingsFile, NotANumberIsSavedSoThatItLoadsBack) {
 
 TEST_F(SettingsFile, SavingKeepsTheRestOfTheFile) {
     Write("; comment\r\n[other]\r\nupper=9\r\n[settings]\r\nex=1\r\nkeep=me\r\n");
-    SaveSettings({2.0, 3.0, 4, 0.0});
+    SaveSettings({2.0, 3.0, 4, 0.0, 0});
     char other[kSettingTextSize];
     GetPrivateProfileStringA("other", "upper", "", other, sizeof other, path_.c_str());
     EXPECT_STREQ(other, "9");
@@ -258,12 +302,13 @@ TEST_F(SettingsFile, SavingKeepsTheRestOfTheFile) {
 TEST_F(SettingsFile, TextsUseAPointUnderACommaLocale) {
     CommaLocale comma;
     ASSERT_TRUE(comma.ok()) << "run scripts/setup_locales.sh";
-    Write("[settings]\r\nupper=0.5\r\nex=0,5\r\n");
+    Write("[settings]\r\nupper=0.5\r\nex=0,5\r\nwindow=12\r\n");
     Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.upper, 0.5);
     EXPECT_EQ(s.ex, 0.0);
-    SaveSettings({1.23456, 0.4545, 60, 0.0});
+    EXPECT_EQ(s.window, 12);
+    SaveSettings({1.23456, 0.4545, 60, 0.0, 0});
     EXPECT_EQ(Stored("upper"), "1.2346");
     EXPECT_EQ(Stored("ex"), "0.4545");
 }
@@ -291,7 +336,7 @@ TEST_F(SettingsFile, PathIsTheExecutablesDirectoryAndTheFileName) {
 TEST_F(SettingsFile, TheLongestDirectoryThatFitsIsUsed) {
     const fs::path longest = DeepFolder(scratch_.path() / "a", 4077);
     StandInSetModuleFileName((longest / "e.exe").string().c_str());
-    SaveSettings({1.0, 2.0, 3, 0.0});
+    SaveSettings({1.0, 2.0, 3, 0.0, 0});
     Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.dupnum, 3);
@@ -313,7 +358,7 @@ TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
     EXPECT_EQ(s.upper, DefaultSettings().upper);
     EXPECT_EQ(s.ex, DefaultSettings().ex);
     EXPECT_EQ(s.dupnum, DefaultSettings().dupnum);
-    SaveSettings({1.0, 2.0, 3, 0.0});
+    SaveSettings({1.0, 2.0, 3, 0.0, 0});
     EXPECT_EQ(FileBytes((too_long / "voravoz_orera.in").string()), seven);
 }
 

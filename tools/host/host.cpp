@@ -43,7 +43,9 @@ const char kUsage[] =
     "  --upper VALUE    white point (0: the image maximum)\n"
     "  --ex VALUE       exponent\n"
     "  --dupnum N       frames each image is held\n"
-    "  --clip PERCENT   with the automatic white point, the share of pixels let clip to white\n";
+    "  --clip PERCENT   with the automatic white point, the share of pixels let clip to white\n"
+    "  --window N       with the automatic white point in a sequence, the images on each side\n"
+    "                   whose white points are averaged (0: off, at most 30)\n";
 
 struct Plugin {
     PluginTable* table = nullptr;
@@ -225,7 +227,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
-        if ((arg == "--upper" || arg == "--ex" || arg == "--dupnum" || arg == "--clip") &&
+        if ((arg == "--upper" || arg == "--ex" || arg == "--dupnum" || arg == "--clip" ||
+             arg == "--window") &&
             has_value) {
             settings.emplace_back(arg.substr(2), argv[++i]);
         } else if (arg == "--defaults") {
