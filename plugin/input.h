@@ -13,9 +13,7 @@
 struct InputHandle {
     BITMAPINFOHEADER bitmap;
     char path[kPathSize];
-    int32_t first_number;
-    int32_t frame_count;
-    char name_format[kPathSize];
+    Sequence sequence;
     Settings settings;
     SurveyMemory surveys;  // white points of the run's images, for settings.window
 };

@@ -117,14 +117,14 @@ void Remember(SurveyMemory& memory, int32_t number, const FileStamp& stamp, floa
 
 double FrameWhitePoint(InputHandle& h, int32_t frame) {
     const Settings& s = h.settings;
-    if (s.upper > 0.0 || s.window <= 0 || h.frame_count < 1) return s.upper;
-    const int64_t number = int64_t{h.first_number} + frame / std::max(1, s.dupnum);
-    const int64_t last = int64_t{h.first_number} + h.frame_count - 1;
-    if (number < h.first_number || number > last) return s.upper;
+    const Sequence& run = h.sequence;
+    if (s.upper > 0.0 || s.window <= 0 || run.frame_count < 1) return s.upper;
+    const int64_t number = int64_t{run.first_number} + frame / std::max(1, s.dupnum);
+    const int64_t last = int64_t{run.first_number} + run.frame_count - 1;
+    if (number < run.first_number || number > last) return s.upper;
     const auto survey = [&h, number](int32_t j) {
         char path[kPathSize];
-        FrameFilePath(h.frame_count, h.first_number, h.name_format, h.path, 1,
-                      j - h.first_number, path);
+        FrameFilePath(h.sequence, h.path, 1, j - h.sequence.first_number, path);
         FileStamp stamp;
         if (!ReadFileStamp(path, stamp)) return 0.0f;  // missing: nothing to remember
         float white = 0.0f;
@@ -133,7 +133,7 @@ double FrameWhitePoint(InputHandle& h, int32_t frame) {
             Remember(h.surveys, j, stamp, white, int32_t(number));
         return white;
     };
-    const double white = WindowWhitePoint(int32_t(number), h.first_number, int32_t(last),
-                                          s.window, survey);
+    const double white =
+        WindowWhitePoint(int32_t(number), run.first_number, int32_t(last), s.window, survey);
     return white > 0.0 ? white : s.upper;
 }

@@ -316,4 +316,18 @@ TEST_F(Window, FramesDoNotDependOnTheOrderOfRequests) {
     }
 }
 
+// A handle keeps the window it read at open; a change of the file reaches later opens only.
+TEST_F(Window, HandleKeepsItsWindow) {
+    ASSERT_TRUE(rgbe::WriteFile(Name(0), Peaked(256)));
+    ASSERT_TRUE(rgbe::WriteFile(Name(1), Peaked(1024)));
+    Settle("window=1");
+    InputHandlePtr before = Open(0);
+    Settle("window=0");
+    InputHandlePtr after = Open(0);
+    const std::vector<uint32_t> steady = Decoded(Name(0), 512, 0), own = Decoded(Name(0), 0, 0);
+    ASSERT_NE(steady, own);
+    EXPECT_EQ(Read(before, 0), steady);
+    EXPECT_EQ(Read(after, 0), own);
+}
+
 }  // namespace

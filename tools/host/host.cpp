@@ -208,7 +208,7 @@ bool PlaySample(const PluginTable& t, const std::string& dir) {
 // Where the module looks for its settings (beside this program, which loads it); empty when
 // the path does not fit.
 std::string SettingsPath() {
-    char path[kSettingsPathSize];
+    char path[kPathSize];
     return SettingsFilePath(path) ? path : "";
 }
 
