@@ -13,12 +13,8 @@
 #include "platform/win32.h"
 #include "plugin/input.h"
 
-namespace {
-
-// PROVISIONAL until the decoder's first pass is shared: surveys the image at path. Returns
-// false on a failure that says nothing of the file (memory); otherwise sets white to w, or to 0
-// when the image cannot be surveyed.
-bool SurveyImage(const char* path, int32_t width, int32_t height, double clip, float& white) {
+// PROVISIONAL until the decoder's first pass is shared.
+bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white) {
     white = 0.0f;
     Hdr hdr;
     hdr.Open(path);
@@ -44,8 +40,6 @@ bool SurveyImage(const char* path, int32_t width, int32_t height, double clip, f
     white = clipping ? ClipWhitePoint(peaks, clip) : survey.maximum;
     return true;
 }
-
-}  // namespace
 
 double Stops(double white) {
     int x = 0;
@@ -129,7 +123,7 @@ double FrameWhitePoint(InputHandle& h, int32_t frame) {
         if (!ReadFileStamp(path, stamp)) return 0.0f;  // missing: nothing to remember
         float white = 0.0f;
         if (Recall(h.surveys, j, stamp, white)) return white;
-        if (SurveyImage(path, h.bitmap.biWidth, h.bitmap.biHeight, h.settings.clip, white))
+        if (SurveyWhitePoint(path, h.bitmap.biWidth, h.bitmap.biHeight, h.settings.clip, white))
             Remember(h.surveys, j, stamp, white, int32_t(number));
         return white;
     };

@@ -29,6 +29,13 @@ bool Contributes(float white);
 double WindowWhitePoint(int32_t number, int32_t first, int32_t last, int32_t window,
                         const std::function<float(int32_t)>& survey);
 
+// Surveys the image at path as a neighbour, with the decoder's first pass and without making a
+// frame: sets white to the image's own white point (its maximum, or with clip above 0 the clip
+// white point), or to 0 when it cannot be surveyed (no file, no header, another width or height
+// than given, a damaged scanline). Returns false, white 0, on a failure that says nothing of
+// the file (memory), which is therefore not to be remembered.
+bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white);
+
 // A file as last seen: its size and last-write time (100 ns ticks). A rewrite of the same size
 // within the file system's timestamp resolution keeps the stamp.
 struct FileStamp {
