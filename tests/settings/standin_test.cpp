@@ -229,7 +229,9 @@ TEST(GetFileAttributesExA, GivesSizeLastWriteTimeAndFolders) {
     fs::create_directories(dir / "folder");
     std::ofstream(dir / "file", std::ios::binary) << "12345";
     const std::string file = dir.string() + "\\file";
-    const fs::file_time_type then = fs::last_write_time(dir / "file");
+    // A whole second: some C runtimes set and read file times in seconds only.
+    const auto then = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(dir / "file"));
+    fs::last_write_time(dir / "file", then);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(data.nFileSizeHigh, 0u);
