@@ -3,41 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
-#include <vector>
 
-#include "hdr/clip.h"
+#include "hdr/decode.h"
 #include "hdr/hdr.h"
-#include "hdr/scanline.h"
-#include "hdr/tone_map.h"
 #include "platform/win32.h"
 #include "plugin/input.h"
 
-// PROVISIONAL until the decoder's first pass is shared.
 bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white) {
     white = 0.0f;
     Hdr hdr;
-    hdr.Open(path);
-    if (!hdr.file || hdr.width != width || hdr.height != height || height <= 0) return true;
-    std::fseek(hdr.file, hdr.data_offset, SEEK_SET);
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, hdr.file)) > 0) data.insert(data.end(), chunk, chunk + n);
-    data.resize(data.size() + kDataSlack);
-    std::vector<uint8_t> row(size_t(width) * kComponents + kRowSlack);
-    float factors[256];
-    for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
-    ToneSurvey survey;
-    const bool clipping = ClipApplies(0.0, clip);
-    PeakCounts peaks(clipping ? int64_t{width} * height : 0, clip);
-    ScanlineReader reader(data.data(), data.size() - kDataSlack, width, INT32_MAX);
-    for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
-        if (!reader.Next(row.data())) return true;
-        SurveyRow(row.data(), width, factors, survey);
-        if (clipping) CountRowPeaks(row.data(), width, peaks);
-    }
-    white = clipping ? ClipWhitePoint(peaks, clip) : survey.maximum;
+    if (hdr.Open(path) != 1) return false;  // no header block: memory, not the file
+    if (!hdr.file || hdr.width != width || hdr.height != height) return true;
+    ToneSettings settings;  // upper 0: the image's own white point
+    settings.clip = clip;
+    ImageSurvey survey;
+    const Failure failure = SurveyImage(hdr, settings, survey);
+    if (failure == Failure::kRaised) return false;
+    if (failure == Failure::kNone) white = survey.white;
     return true;
 }
 
@@ -75,7 +57,7 @@ bool ReadFileStamp(const char* path, FileStamp& stamp) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
     stamp.size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
-    stamp.written =
+    stamp.write_time =
         uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
     return true;
 }
@@ -83,7 +65,7 @@ bool ReadFileStamp(const char* path, FileStamp& stamp) {
 bool Recall(const SurveyMemory& memory, int32_t number, const FileStamp& stamp, float& white) {
     for (const SurveyEntry& e : memory.entries) {
         if (e.used && e.number == number) {
-            if (e.stamp.size != stamp.size || e.stamp.written != stamp.written) return false;
+            if (e.size != stamp.size || e.write_time != stamp.write_time) return false;
             white = e.white;
             return true;
         }
@@ -106,7 +88,7 @@ void Remember(SurveyMemory& memory, int32_t number, const FileStamp& stamp, floa
             slot = &e;
         }
     }
-    *slot = {1, number, stamp, white};
+    *slot = {1, number, stamp.size, stamp.write_time, white};
 }
 
 double FrameWhitePoint(InputHandle& h, int32_t frame) {

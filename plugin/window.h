@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/file_stamp.h"
+
 // Stops of a white point w > 0 on a piecewise-linear measure that is exact in double and the
 // same in every build (no C runtime's logarithm): with w = f * 2^x, f in [0.5, 1),
 // P(w) = (x - 1) + (2f - 1). A power of two gives its exponent.
@@ -29,28 +31,25 @@ bool Contributes(float white);
 double WindowWhitePoint(int32_t number, int32_t first, int32_t last, int32_t window,
                         const std::function<float(int32_t)>& survey);
 
-// Surveys the image at path as a neighbour, with the decoder's first pass and without making a
-// frame: sets white to the image's own white point (its maximum, or with clip above 0 the clip
+// Surveys the image at path as a neighbour, with the decoder's first pass (SurveyImage) and
+// without making a frame: sets white to the image's own white point (its maximum, or with clip above 0 the clip
 // white point), or to 0 when it cannot be surveyed (no file, no header, another width or height
 // than given, a damaged scanline). Returns false, white 0, on a failure that says nothing of
 // the file (memory), which is therefore not to be remembered.
 bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white);
 
-// A file as last seen: its size and last-write time (100 ns ticks). A rewrite of the same size
-// within the file system's timestamp resolution keeps the stamp.
-struct FileStamp {
-    uint64_t size;
-    uint64_t written;
-};
-
-// Reads the stamp of the file at path; false when nothing is there.
+// Reads the stamp of the file at path (its size and last-write time, 100 ns ticks since 1601)
+// without opening it, one query of its folder's entry; false when nothing is there. Compared
+// only with stamps read the same way.
 bool ReadFileStamp(const char* path, FileStamp& stamp);
 
 // One image's survey, used while its file keeps the stamp it had.
+// Plain fields only, the stamp's included, so that the handle stays a plain block.
 struct SurveyEntry {
     int32_t used;    // 0: a free slot
     int32_t number;  // the image's number
-    FileStamp stamp;
+    uint64_t size;   // the file's stamp when it was surveyed
+    uint64_t write_time;
     float white;  // w of the image, or 0 when it cannot be surveyed
 };
 

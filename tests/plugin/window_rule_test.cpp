@@ -92,14 +92,17 @@ TEST(WindowRule, MeanOverTheWindowCutAtTheRun) {
     }
 }
 
-FileStamp Stamp(uint64_t size, uint64_t written) {
-    return {size, written};
+FileStamp Stamp(uint64_t size, uint64_t write_time) {
+    FileStamp stamp;
+    stamp.size = size;
+    stamp.write_time = write_time;
+    return stamp;
 }
 
 // The handle stays a plain block the host frees through the close entry; the memory holds a
 // fixed number of surveys, the nearest to the image shown, and never one of another stamp.
 TEST(WindowRule, MemoryIsBoundedAndKeepsTheNearest) {
-    static_assert(std::is_trivially_copyable<InputHandle>::value, "a plain block");
+    static_assert(std::is_trivial<InputHandle>::value, "a plain block");
     static_assert(kSurveyMemorySize <= 64, "at most 64 surveys a handle");
     static_assert(2 * kMaxWindow + 1 <= kSurveyMemorySize, "the widest window fits");
     SurveyMemory memory{};
