@@ -223,7 +223,8 @@ int main() {
 
     std::fprintf(stderr, "| peak working memory, frame with window off | %.3f B/px |\n",
                  PeakPerPixel([&] { frame_off(); }));
-    std::fprintf(stderr, "| peak working memory, first frame after a seek, window 15 | %.3f B/px |\n",
+    std::fprintf(stderr,
+                 "| peak working memory, first frame after a seek, window 15 | %.3f B/px |\n",
                  PeakPerPixel([&] { seek(); }));
     std::fprintf(stderr, "| peak working memory, one survey | %.3f B/px |\n",
                  PeakPerPixel([&] { survey(); }));

@@ -44,7 +44,8 @@ int ReadFrame(InputHandle& h, int frame, void* buf) {
     // The host's buffer holds the opened file's size; another size would overflow or misfill it.
     if (hdr.width != h.bitmap.biWidth || hdr.height != h.bitmap.biHeight) return 0;
     const double upper = FrameWhitePoint(h, frame);
-    const int bytes = hdr.Decode(upper, h.settings.ex, static_cast<uint32_t*>(buf), h.settings.clip);
+    const int bytes =
+        hdr.Decode(upper, h.settings.ex, static_cast<uint32_t*>(buf), h.settings.clip);
     return bytes > 0 ? bytes : 0;
 }
 

@@ -32,10 +32,10 @@ double WindowWhitePoint(int32_t number, int32_t first, int32_t last, int32_t win
                         const std::function<float(int32_t)>& survey);
 
 // Surveys the image at path as a neighbour, with the decoder's first pass (SurveyImage) and
-// without making a frame: sets white to the image's own white point (its maximum, or with clip above 0 the clip
-// white point), or to 0 when it cannot be surveyed (no file, no header, another width or height
-// than given, a damaged scanline). Returns false, white 0, on a failure that says nothing of
-// the file (memory), which is therefore not to be remembered.
+// without making a frame: sets white to the image's own white point (its maximum, or with clip
+// above 0 the clip white point), or to 0 when it cannot be surveyed (no file, no header,
+// another width or height than given, a damaged scanline). Returns false, white 0, on a failure
+// that says nothing of the file (memory), which is therefore not to be remembered.
 bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white);
 
 // Reads the stamp of the file at path (its size and last-write time, 100 ns ticks since 1601)
@@ -43,8 +43,8 @@ bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double cl
 // only with stamps read the same way.
 bool ReadFileStamp(const char* path, FileStamp& stamp);
 
-// One image's survey, used while its file keeps the stamp it had.
-// Plain fields only, the stamp's included, so that the handle stays a plain block.
+// One image's survey, used while its file keeps the stamp it had. Plain fields only, the
+// stamp's included, so that the handle stays a plain block.
 struct SurveyEntry {
     int32_t used;    // 0: a free slot
     int32_t number;  // the image's number

@@ -29,9 +29,9 @@ const StopsCase kStopsCases[] = {
     {384.0, 8.5},
     {320.0, 8.25},
     {1023.0, 9.0 + 511.0 / 512},
-    {std::ldexp(1.0, -149), -149.0},                   // the smallest float
+    {std::ldexp(1.0, -149), -149.0},  // the smallest float
     {double(std::numeric_limits<float>::max()), 128.0 - std::ldexp(1.0, -23)},
-    {std::ldexp(1.0, -1074), -1074.0},                 // the smallest double
+    {std::ldexp(1.0, -1074), -1074.0},  // the smallest double
 };
 
 TEST(WindowRule, StopsOnHandPickedValues) {
@@ -75,8 +75,7 @@ const MeanCase kMeanCases[] = {
     {"unsurveyable-left-out", 5, 0, 9, 2, {3, 4, 5, 6, 7}, WhiteAtStops(14.0 / 3)},
     {"window-0", 4, 0, 9, 0, {4}, 16.0},
     {"none-contributes", 5, 5, 6, 3, {5, 6}, 0.0},
-    {"near-int32-max", INT32_MAX, 0, INT32_MAX, 2, {INT32_MAX - 2, INT32_MAX - 1, INT32_MAX},
-     0.0},
+    {"near-int32-max", INT32_MAX, 0, INT32_MAX, 2, {INT32_MAX - 2, INT32_MAX - 1, INT32_MAX}, 0.0},
 };
 
 TEST(WindowRule, MeanOverTheWindowCutAtTheRun) {

@@ -90,7 +90,7 @@ struct RuleCase {
     int opened;                  // the number of the file opened
     std::string settings;        // lines of [settings]
     int frame;
-    int shown;                   // the number of the image the frame shows
+    int shown;     // the number of the image the frame shows
     double white;  // W; 0: the image's own white point, as without a window; -1: the read fails
 };
 

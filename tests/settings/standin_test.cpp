@@ -245,11 +245,11 @@ TEST(GetFileAttributesExA, GivesSizeLastWriteTimeAndFolders) {
     ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(Ticks(data.ftLastWriteTime) - before, 100000000u);  // 100 ns ticks
 
-    ASSERT_TRUE(GetFileAttributesExA((dir.string() + "\\folder").c_str(), GetFileExInfoStandard,
-                                     &data));
+    ASSERT_TRUE(
+        GetFileAttributesExA((dir.string() + "\\folder").c_str(), GetFileExInfoStandard, &data));
     EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_FALSE(GetFileAttributesExA((dir.string() + "\\none").c_str(), GetFileExInfoStandard,
-                                      &data));
+    EXPECT_FALSE(
+        GetFileAttributesExA((dir.string() + "\\none").c_str(), GetFileExInfoStandard, &data));
     EXPECT_FALSE(GetFileAttributesExA("", GetFileExInfoStandard, &data));
 }
 
