@@ -163,7 +163,10 @@ class Worker:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--jobs", type=int, default=min(os.cpu_count() or 1, 8))
+    # Four builds: each compiles the whole test program once before its first mutant, so more
+    # of them cost more than they save on a machine of 8 cores, and far more on a busy one.
+    parser.add_argument("--jobs", type=int, default=min(os.cpu_count() or 1, 4),
+                        help="builds at once, each compiling with 2 jobs")
     parser.add_argument("--timeout", type=float, default=120.0,
                         help="seconds a test program may run on a mutant")
     parser.add_argument("--list", action="store_true", help="only name the mutants")
@@ -189,17 +192,16 @@ def main():
     if workers[0].tests_fail(args.timeout):
         sys.exit("the unchanged tree fails its tests")
 
-    free = list(workers)
-
-    def one(mutant):
-        worker = free.pop()
-        try:
-            return (mutant[0],) + worker.try_mutant(mutant[1], mutant[2], args.timeout)
-        finally:
-            free.append(worker)
+    # Each build takes every len(workers)-th mutant, so that it mostly changes one file in a row
+    # and recompiles only that one.
+    def queue(index):
+        return [(mutant[0],) + workers[index].try_mutant(mutant[1], mutant[2], args.timeout)
+                for mutant in todo[index::len(workers)]]
 
     with ThreadPoolExecutor(len(workers)) as pool:
-        results = list(pool.map(one, todo))
+        results = [r for q in pool.map(queue, range(len(workers))) for r in q]
+    order = {mutant[0]: i for i, mutant in enumerate(todo)}
+    results.sort(key=lambda result: order[result[0]])
     for name, outcome, build, test in results:
         print(f"{outcome:>14}  {name}  (build {build:.0f} s, tests {test:.0f} s)")
     outcomes = [(name, outcome) for name, outcome, _, _ in results]
