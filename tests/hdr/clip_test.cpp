@@ -120,7 +120,7 @@ TEST(ClipWhitePoint, ImageWhitePointIsTheFirstPasses) {
     for (const Case& c : kCases) images.push_back(rgbe::Image(int(c.pixels.size()), 1, c.pixels));
     const std::string whole = rgbe::Image(int(kTies.size()), 1, kTies);
     images.push_back(whole.substr(0, whole.size() - 3));  // a scanline cut short
-    images.push_back(rgbe::Image(0, 0, {}));               // no rows
+    images.push_back(rgbe::Image(0, 0, {}));              // no rows
     int counter = 0;
     for (const std::string& image : images) {
         const std::string path = WriteFixture("white_" + std::to_string(counter++) + ".hdr", image);
