@@ -1,5 +1,6 @@
 // Times frame requests without Google Benchmark, for builds that cannot run it: the i686
-// product's compilation under emulation, and its x86_64 twin beside it. Writes the sample
+// product's compilation (scripts/bench.sh runs it where the kernel runs 32-bit code), and its
+// x86_64 twin beside it. Writes the sample
 // scene at 1920x1080 and 3840x2160 (or times the files given), then prints for each the median
 // and range of five runs of a frame and of the floor (read the file, write the frame).
 #include <algorithm>
