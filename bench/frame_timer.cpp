@@ -55,7 +55,7 @@ bool TimeFile(const std::string& path) {
     auto frame = [&](LookupPath lookup) {
         Hdr hdr;
         hdr.Open(path.c_str());
-        return DecodeFrame(hdr, 0.0, 0.4545, out.data(), 0.0, lookup, nullptr);
+        return HostResult(DecodeFrame(hdr, ToneSettings{}, out.data(), lookup));
     };
     auto floor = [&] {
         std::FILE* in = std::fopen(path.c_str(), "rb");

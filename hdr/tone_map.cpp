@@ -4,18 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "hdr/scanline.h"
+#include "hdr/tone_map_avx512.h"
 
 float ExponentFactor(int e) {
     return static_cast<float>(std::ldexp(1.0, e - kExponentBias));
 }
 
-void SurveyRow(const uint8_t* row, int32_t width, const float* factors, ToneSurvey& survey) {
+void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey) {
     bool* seen = survey.seen;
-    const uint8_t* r = row;
-    const uint8_t* g = row + width;
-    const uint8_t* b = row + int64_t{2} * width;
-    const uint8_t* e = row + int64_t{3} * width;
+    const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
+    const int32_t width = row.width;
     // A pixel's largest mantissa m gives its largest value. A pixel with m = 0 is 0 under any
     // exponent byte (the tone table fills mantissa 0 in every row), so only pixels with m > 0
     // count. First loops of byte operations without branches, which the compiler vectorizes:
@@ -96,14 +94,18 @@ void BuildToneTable(const bool* seen, const float* factors, float scale, float e
     }
 }
 
-void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
-                LookupPath path) {
-    if (path == LookupPath::kAvx512Vbmi) return ToneMapRowAvx512(row, width, table, out);
-    const uint8_t* r = row;
-    const uint8_t* g = row + width;
-    const uint8_t* b = row + int64_t{2} * width;
-    const uint8_t* e = row + int64_t{3} * width;
-    int32_t x = 0;
+bool CanRun(LookupPath path) {
+    if (path == LookupPath::kScalar) return true;
+    // libgcc's check covers the system too: it requires the saved register state (XCR0).
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
+void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, LookupPath path) {
+    const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
+    const int32_t width = row.width;
+    int32_t x = path == LookupPath::kAvx512Vbmi ? ToneMapAvx512Vbmi(row, table, out) : 0;
     // Four pixels from one 32-bit load of each plane: four loads fewer a pixel than byte loads.
     for (; x + 4 <= width; x += 4) {
         uint32_t rs, gs, bs, es;

@@ -6,6 +6,15 @@
 
 #include <cstdint>
 
+#include "hdr/scanline.h"
+
+// The user's settings that decide a frame's tone mapping.
+struct ToneSettings {
+    double upper = 0.0;  // the white point; not above 0 (NaN included): the image's own
+    double ex = 0.4545;  // the exponent applied after normalising
+    double clip = 0.0;   // with the image's own white point, the percentage of pixels that clip
+};
+
 // 2^(e - kExponentBias) for an exponent byte e: exact in float (2^-128 is a subnormal).
 float ExponentFactor(int e);
 
@@ -15,10 +24,9 @@ struct ToneSurvey {
     bool seen[256] = {};   // exponent bytes whose table rows the frame needs
 };
 
-// Adds a decoded row (planes R, G, B, E of width bytes) to the survey: its largest value, and
-// the exponent byte of every pixel with a mantissa above 0, perhaps with a few others between
+// Adds a decoded row to the survey: its largest value, and the exponent byte of every pixel with a mantissa above 0, perhaps with a few others between
 // them (which only cost table rows). factors holds ExponentFactor of every byte.
-void SurveyRow(const uint8_t* row, int32_t width, const float* factors, ToneSurvey& survey);
+void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey);
 
 // The factor that maps the white point to 1.0: 1/upper when upper > 0 (NaN is not),
 // else 1/maximum of the image, or 0 for an image without a value above 0.
@@ -50,11 +58,7 @@ inline LookupPath FastestLookupPath() {
     return CanRun(LookupPath::kAvx512Vbmi) ? LookupPath::kAvx512Vbmi : LookupPath::kScalar;
 }
 
-// One decoded row (planes R, G, B, E of width bytes) to width BGRA words through the table;
-// every exponent byte of the row needs its table row, or mantissa 0 only (entries of other
-// mantissas in rows not needed may hold anything). path must be one CanRun accepts.
-void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
-                LookupPath path);
-
-// ToneMapRow on the kAvx512Vbmi path.
-void ToneMapRowAvx512(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);
+// One decoded row to width BGRA words through the table; every exponent byte of the row needs
+// its table row, or mantissa 0 only (entries of other mantissas in rows not needed may hold
+// anything). path must be one CanRun accepts.
+void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, LookupPath path);

@@ -1,9 +1,6 @@
-// The row lookups with AVX-512 VBMI byte permutes: 64 pixels at a time, each channel looked up
-// in the 256-byte table row of an exponent byte held in four registers. Compiled for any x86
-// processor; run only where CanRun says the processor and its system support it.
-#include <immintrin.h>
+#include "hdr/tone_map_avx512.h"
 
-#include "hdr/tone_map.h"
+#include <immintrin.h>
 
 // GCC 12's own _mm512_shuffle_i32x4 starts from an undefined vector and warns about it.
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -64,23 +61,9 @@ VBMI_TARGET void Map64(const uint8_t* r, const uint8_t* g, const uint8_t* b, con
 
 }  // namespace
 
-bool CanRun(LookupPath path) {
-    if (path == LookupPath::kScalar) return true;
-    // libgcc's check covers the system too: it requires the saved register state (XCR0).
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-}
-
-void ToneMapRowAvx512(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out) {
-    const uint8_t* r = row;
-    const uint8_t* g = row + width;
-    const uint8_t* b = row + int64_t{2} * width;
-    const uint8_t* e = row + int64_t{3} * width;
+int32_t ToneMapAvx512Vbmi(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
     int32_t x = 0;
-    for (; x + 64 <= width; x += 64) Map64(r + x, g + x, b + x, e + x, table, out + x);
-    for (; x < width; ++x) {
-        const uint8_t* t = table + e[x] * 256;
-        out[x] = PackBgra(t[r[x]], t[g[x]], t[b[x]]);
-    }
+    for (; x + 64 <= row.width; x += 64)
+        Map64(row.r + x, row.g + x, row.b + x, row.e + x, table, out + x);
+    return x;
 }
