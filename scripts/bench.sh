@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the decoder benchmark (the bench preset, Release) and runs it, each measurement five
-# times; the closing table (median and range of the five) goes to stderr. Where the kernel runs
-# 32-bit code, the product's own timing program follows: bench/frame_timer of the i686 build
-# (the i686 preset) under 32-bit Wine, the same decoder as the user's module at the processor's
-# speed. Where the kernel runs no 32-bit code it is left out: emulated, its times would be
-# qemu's rather than the processor's.
+# times; the closing table (median and range of the five) goes to stderr. Then the window
+# setting's costs through the table (bench/window_timer.cpp), its table on stderr too. Where the
+# kernel runs 32-bit code, the product's own timing program follows: bench/frame_timer of the
+# i686 build (the i686 preset) under 32-bit Wine, the same decoder as the user's module at the
+# processor's speed. Where the kernel runs no 32-bit code it is left out: emulated, its times
+# would be qemu's rather than the processor's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 build-bench/bench/decode_bench --benchmark_repetitions=5 "$@"
+build-bench/bench/window_timer >/dev/null  # standard output: the header reader's diagnostics
 
 source scripts/windows_env.sh
 route=
