@@ -39,6 +39,12 @@ struct ImageSurvey {
 Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                     const DecodeHook& hook = {});
 
+// An image's own white point alone, as a neighbour in a sequence is surveyed: SurveyImage's
+// checks and result, with white set to its survey.white (0 on failure), but without what only a
+// frame needs (when clip decides the white point, the rest of the tone survey) and without
+// keeping the data.
+Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white);
+
 // What a decode came to: the bytes written, or why it failed (then out is untouched).
 struct DecodeOutcome {
     int bytes = 0;
