@@ -8,8 +8,9 @@
 
 #include "platform/file_stamp.h"
 
-// One opened Radiance RGBE (.hdr) file. Always a local object of one host call:
-// open it, read width/height or decode a frame, let it go (the destructor closes the file).
+// One opened Radiance RGBE (.hdr) file (the format as read here: hdr/scanline.h). Always a
+// local object of one host call: open it, read width/height or decode a frame, let it go (the
+// destructor closes the file).
 class Hdr {
   public:
     Hdr() = default;
@@ -30,8 +31,9 @@ class Hdr {
     // timestamp resolution looks unchanged unless a read met the end early.
     bool Unchanged(uint64_t read_end, bool at_end) const;
 
-    // Splits block[0, n) into header lines (each consumed line feed becomes a NUL), sets
-    // lines, data_offset, and width/height from the resolution line when it matches. Writes
+    // Splits block[0, n) into header lines (each consumed line feed becomes a NUL) by the
+    // header's rules (at the top of hdr/scanline.h), sets lines, data_offset, and width/height
+    // from the resolution line when it matches. Writes
     // each line's byte range to standard output as it goes: that diagnostic is part of the
     // contract (ReportHeaderLine). Returns 1 when done, -2 when a failure was raised part way
     // (fields already set stay set).

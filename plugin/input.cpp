@@ -36,11 +36,11 @@ int32_t ClipFrames(const InputHandle& h) {
     return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
 }
 
-int ReadFrame(const InputHandle& h, int frame, void* buf) {
+int ReadFrame(InputHandle& h, int frame, void* buf) {
     char path[kPathSize];
     FrameFilePath(h.sequence, h.path, h.settings.dupnum, frame, path);
     // The host's buffer holds the opened file's size: a file of another size fails.
-    const ToneSettings tone{h.settings.upper, h.settings.ex, h.settings.clip};
+    const ToneSettings tone{FrameWhitePoint(h, frame), h.settings.ex, h.settings.clip};
     const int bytes = HostResult(DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone,
                                             static_cast<uint32_t*>(buf)));
     return bytes > 0 ? bytes : 0;
