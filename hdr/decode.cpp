@@ -97,8 +97,8 @@ Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey
     // build agrees.
     if (hdr.height == 0) return Failure::kNone;
     int64_t remaining = 0;
-    const Failure size = CheckSize(hdr, remaining);
-    if (size != Failure::kNone) return size;
+    const Failure failure = CheckSize(hdr, remaining);
+    if (failure != Failure::kNone) return failure;
     Reached(hook, DecodeStep::kMeasured);
     // No scanline reaches past height of the largest ones, nor past a file offset that a long
     // holds (the limit of the file's seeks).

@@ -48,10 +48,3 @@ std::vector<FrameImage> FrameImages() {
          Failure::kFileEndsEarly},
     };
 }
-
-const FrameSetting kFrameSettings[4] = {
-    {"defaults", nullptr},
-    {"upper-ex-dupnum", "[settings]\r\nupper=500.0\r\nex=2.2\r\ndupnum=3\r\n"},
-    {"negative-upper-small-ex", "[settings]\r\nupper=-1\r\nex=0.01\r\ndupnum=0\r\n"},
-    {"texts-read-like-atof", "[settings]\r\nupper=1e3\r\nex=0,5\r\ndupnum=2.5\r\n"},
-};
