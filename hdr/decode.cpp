@@ -51,9 +51,10 @@ Failure CheckSize(const Hdr& hdr, int64_t& remaining) {
     return Failure::kNone;
 }
 
-// Reads every scanline of data once, checks it and adds it to survey.
+// Reads every scanline of data once, checks it and adds it to survey. Without frame only
+// survey.white is wanted: when clip decides it, the rest of the tone survey is skipped.
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
-                  ImageSurvey& survey) {
+                  bool frame, ImageSurvey& survey) {
     float factors[256];
     for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
     const bool clipping = ClipApplies(settings.upper, settings.clip);
@@ -63,7 +64,7 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         const Failure failure = reader.Next(row.planes);
         if (failure != Failure::kNone) return failure;
-        SurveyRow(row.planes, factors, survey.tone);
+        if (frame || !clipping) SurveyRow(row.planes, factors, survey.tone);
         if (clipping) CountRowPeaks(row.planes, peaks);
     }
     survey.white = clipping ? ClipWhitePoint(peaks, settings.clip) : survey.tone.maximum;
@@ -89,8 +90,8 @@ size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& sur
     return reader.position;
 }
 
-// SurveyImage's steps up to its last read.
-Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
+// Survey's steps up to its last read.
+Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, bool frame, ImageSurvey& survey,
                      const DecodeHook& hook) {
     if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
     // No rows, nothing to read, whatever the width: decided before any size limit, so that every
@@ -109,15 +110,14 @@ Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey
     const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
     survey.data.emplace(hdr.file, size_t(guess), size_t(limit));
     if (hook) survey.data->after_read = [&hook] { hook(DecodeStep::kDataRead); };
-    return FirstPass(*survey.data, hdr.width, hdr.height, settings, survey);
+    return FirstPass(*survey.data, hdr.width, hdr.height, settings, frame, survey);
 }
 
-}  // namespace
-
-Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
-                    const DecodeHook& hook) {
+// SurveyImage, or without frame the first pass that ImageWhitePoint needs.
+Failure Survey(Hdr& hdr, const ToneSettings& settings, bool frame, ImageSurvey& survey,
+               const DecodeHook& hook) {
     try {
-        const Failure failure = ReadAndCheck(hdr, settings, survey, hook);
+        const Failure failure = ReadAndCheck(hdr, settings, frame, survey, hook);
         // Bytes read while another program rewrote the file may hold parts of two versions, or
         // one version's header with another's data: whatever they gave, they are not used.
         const ImageData* data = survey.data ? &*survey.data : nullptr;
@@ -129,6 +129,20 @@ Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
     } catch (...) {
         return Failure::kRaised;
     }
+}
+
+}  // namespace
+
+Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
+                    const DecodeHook& hook) {
+    return Survey(hdr, settings, true, survey, hook);
+}
+
+Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white) {
+    ImageSurvey survey;
+    const Failure failure = Survey(hdr, settings, false, survey, {});
+    white = failure == Failure::kNone ? survey.white : 0.0f;
+    return failure;
 }
 
 DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,

@@ -42,6 +42,12 @@ struct ImageSurvey {
 Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                     const DecodeHook& hook = {});
 
+// An image's own white point alone, as a neighbour in a sequence is surveyed: SurveyImage's
+// checks and result, with white set to its survey.white (0 on failure), but without what only a
+// frame needs (when clip decides the white point, the rest of the tone survey) and without
+// keeping the data.
+Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white);
+
 // What a decode came to: the bytes written, or why it failed (then out is untouched).
 struct DecodeOutcome {
     int bytes = 0;
@@ -58,8 +64,9 @@ DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
 // A frame of the file at path of width x height pixels, as a host asks for it: opens the file
 // (Hdr::Open) and decodes it with DecodeFrame. A file that changed while it was read is read
 // once more from the start, header included: the new version, complete, is the one to show.
-// Fails, out untouched, when the file cannot be opened (kFileChanged when it changed again) or
-// has another size (kOtherSize). hook as in SurveyImage, in both attempts.
+// Fails, out untouched, as DecodeFrame does, with kFileChanged when the file changed during
+// both readings, and with kOtherSize when its header gives another size (a file that cannot be
+// opened gives 0 x 0). hook as in SurveyImage, in both readings.
 DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                          const ToneSettings& settings, uint32_t* out,
                          LookupPath lookup = FastestLookupPath(), const DecodeHook& hook = {});
