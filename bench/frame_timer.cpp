@@ -1,7 +1,9 @@
 // Times frame requests without Google Benchmark, for builds that cannot run it: the i686
-// product's compilation under emulation, and its x86_64 twin beside it. Writes the sample
+// product's compilation (scripts/bench.sh runs it where the kernel runs 32-bit code), and its
+// x86_64 twin beside it. Writes the sample
 // scene at 1920x1080 and 3840x2160 (or times the files given), then prints for each the median
-// and range of five runs of a frame and of the floor (read the file, write the frame).
+// and range of five runs of a frame, of the floor (read the file, write the frame) and of the
+// two file stamps that a frame takes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -10,12 +12,14 @@
 #include <vector>
 
 #include "hdr/decode.h"
+#include "platform/file_stamp.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
 
 namespace {
 
 constexpr int kRuns = 5;
+constexpr int kStampPairs = 1000;
 
 template <typename F>
 std::vector<double> TimeRuns(F&& frame) {
@@ -33,7 +37,7 @@ std::vector<double> TimeRuns(F&& frame) {
 }
 
 void Report(const char* name, const char* what, const std::vector<double>& ms) {
-    std::printf("| %s | %s | %.2f (%.2f-%.2f) |\n", name, what, ms[kRuns / 2], ms.front(),
+    std::printf("| %s | %s | %.4f (%.4f-%.4f) |\n", name, what, ms[kRuns / 2], ms.front(),
                 ms.back());
 }
 
@@ -62,6 +66,14 @@ bool TimeFile(const std::string& path) {
         std::fclose(in);
         std::fill(out.begin(), out.end(), 0xFF000000u | bytes[n / 2]);
     };
+    // The file's stamp, taken twice by every frame (before the header, after the last read):
+    // timed over kStampPairs pairs on the open file, reported for one pair.
+    auto stamps = [&] {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        FileStamp stamp;
+        for (int i = 0; i < kStampPairs; ++i) GetFileStamp(in, stamp), GetFileStamp(in, stamp);
+        std::fclose(in);
+    };
     if (frame(LookupPath::kScalar) != width * height * 4) return false;
     const std::string name = std::to_string(width) + "x" + std::to_string(height);
     Report(name.c_str(), "floor", TimeRuns(floor));
@@ -69,6 +81,9 @@ bool TimeFile(const std::string& path) {
     if (CanRun(LookupPath::kAvx512Vbmi))
         Report(name.c_str(), "frame, AVX-512 VBMI lookups",
                TimeRuns([&] { frame(LookupPath::kAvx512Vbmi); }));
+    std::vector<double> pair = TimeRuns(stamps);
+    for (double& ms : pair) ms /= kStampPairs;
+    Report(name.c_str(), "the frame's two file stamps", pair);
     return true;
 }
 
