@@ -24,8 +24,9 @@ struct ToneSurvey {
     bool seen[256] = {};   // exponent bytes whose table rows the frame needs
 };
 
-// Adds a decoded row to the survey: its largest value, and the exponent byte of every pixel with a mantissa above 0, perhaps with a few others between
-// them (which only cost table rows). factors holds ExponentFactor of every byte.
+// Adds a decoded row to the survey: its largest value, and the exponent byte of every pixel with
+// a mantissa above 0, perhaps with a few others between them (which only cost table rows).
+// factors holds ExponentFactor of every byte.
 void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey);
 
 // The factor that maps the white point to 1.0: 1/upper when upper > 0 (NaN is not),

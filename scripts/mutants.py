@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Every limit check of the scanline reader and the decoder must be pinned by a test.
 
-A limit check is a statement `if (CONDITION) return FAILURE;` in one of CHECKED_FILES whose
-result names a failure (Failure::k..., the variable `failure`, or Reported(...)). Each is
-changed one small way at a time: the check deleted, its condition negated, and each `<`, `<=`,
-`>`, `>=` of the condition turned into its twin (`<` into `<=` and the reverse). Each such
+A limit check is an `if (CONDITION) STATEMENT;` in one of CHECKED_FILES whose statement gives
+a failure: it returns or assigns Failure::k... (but kNone), the variable `failure`, or
+Reported(...). Each is changed one small way at a time: the check deleted (its condition made
+false), its condition negated, and each `<`, `<=`, `>`, `>=` of the condition turned into its
+twin (`<` into `<=` and the reverse). Each such
 mutant is built in its own copy of the tree with the native preset, and the decoder's test
 programs run on it: some test must fail. A mutant that does not build does not count; one that
 runs past the timeout of a test program counts as killed. The checks that cannot bind in the
@@ -44,8 +45,8 @@ TWIN = {"<": "<=", "<=": "<", ">": ">=", ">=": ">"}
 FAILURE_RESULT = re.compile(r"Failure::k(?!None\b)\w+|\bfailure\b|\bReported\(")
 
 
-def find_checks(path, text):
-    """(start, end, condition span) of each `if (...) return FAILURE;` statement in text."""
+def find_checks(text):
+    """(start, condition span) of each `if (...) STATEMENT;` in text that gives a failure."""
     checks = []
     for match in re.finditer(r"\bif \(", text):
         line_start = text.rfind("\n", 0, match.start()) + 1
@@ -57,10 +58,11 @@ def find_checks(path, text):
             if depth == 0:
                 break
             i += 1
-        cond = (match.end(), i)
-        rest = re.match(r"\s*return\b([^;]*);", text[i + 1:])
-        if rest and FAILURE_RESULT.search(rest.group(1)):
-            checks.append((match.start(), i + 1 + rest.end(), cond))
+        j = i + 1
+        while text[j].isspace():
+            j += 1
+        if text[j] != "{" and FAILURE_RESULT.search(text[j:text.index(";", j)]):
+            checks.append((match.start(), (match.end(), i)))
     return checks
 
 
@@ -73,7 +75,7 @@ def mutants():
     result, skipped, seen = [], [], set()
     for path in CHECKED_FILES:
         text = open(os.path.join(ROOT, path)).read()
-        for start, end, (c0, c1) in find_checks(path, text):
+        for start, (c0, c1) in find_checks(text):
             cond = squeeze(text[c0:c1])
             line = text.count("\n", 0, start) + 1
             where = f"{path}:{line} if ({cond})"
@@ -81,7 +83,7 @@ def mutants():
                 seen.add((path, cond))
                 skipped.append((where, CANNOT_BIND[(path, cond)]))
                 continue
-            result.append((f"{where}: deleted", path, text[:start] + text[end:]))
+            result.append((f"{where}: deleted", path, text[:c0] + "false" + text[c1:]))
             result.append((f"{where}: negated", path, text[:c0] + "!(" + text[c0:c1] + ")" +
                            text[c1:]))
             for op in RELATIONAL.finditer(text, c0, c1):

@@ -130,8 +130,10 @@ TEST(ClipWhitePoint, NoEffectUnlessAutomaticAndPositive) {
 // Under the image maximum, or a white point that falls back to it, clip picks the white point.
 TEST(ClipWhitePoint, DecidesUnderAnAutomaticWhitePoint) {
     const std::string image = rgbe::Image(4, 1, kTies);
-    EXPECT_NE(DecodeBytes(image, {0.0, 0.4545, 100.0}).frame, DecodeBytes(image, {0.0, 0.4545}).frame);
-    EXPECT_EQ(DecodeBytes(image, {kNaN, 0.4545, 100.0}).frame, DecodeBytes(image, {2.0, 0.4545}).frame);
+    EXPECT_NE(DecodeBytes(image, {0.0, 0.4545, 100.0}).frame,
+              DecodeBytes(image, {0.0, 0.4545}).frame);
+    EXPECT_EQ(DecodeBytes(image, {kNaN, 0.4545, 100.0}).frame,
+              DecodeBytes(image, {2.0, 0.4545}).frame);
 }
 
 // A neighbour's survey, ImageWhitePoint, skips what only a frame needs but gives the white

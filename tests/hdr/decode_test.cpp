@@ -343,3 +343,35 @@ TEST(Decode, FlatScanlineThatTheLooserReadingTakesForAdaptive) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host asks for the size that it was told when the file was opened; a file that now gives
+// another (or none: a file that cannot be opened is 0 x 0) fails with the buffer untouched.
+TEST(DecodeFile, AnotherSizeThanAskedFailsUntouched) {
+    const std::string path =
+        WriteFixture("sized.hdr", rgbe::Image(3, 2, std::vector<Pixel>(6, Pixel{9, 9, 9, 128})));
+    const std::string missing = ScratchPath("absent.hdr");
+    const struct {
+        const char* name;
+        const std::string& path;
+        int32_t width, height;
+        Failure failure;
+    } cases[] = {
+        {"the size asked", path, 3, 2, Failure::kNone},
+        {"width and height swapped", path, 2, 3, Failure::kOtherSize},
+        {"fewer rows", path, 3, 1, Failure::kOtherSize},
+        {"the same pixels in one row", path, 6, 1, Failure::kOtherSize},
+        {"no file", missing, 3, 2, Failure::kOtherSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedFrame frame(size_t(c.width) * size_t(c.height));
+        const DecodeOutcome outcome =
+            DecodeFile(c.path.c_str(), c.width, c.height, {}, frame.data());
+        EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_TRUE(c.failure == Failure::kNone ? frame.GuardsIntact() : frame.Untouched());
+    }
+}
+
+}  // namespace
