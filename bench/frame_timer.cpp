@@ -66,6 +66,8 @@ bool TimeFile(const std::string& path) {
     const std::string name = std::to_string(width) + "x" + std::to_string(height);
     Report(name.c_str(), "floor", TimeRuns(floor));
     Report(name.c_str(), "frame, scalar lookups", TimeRuns([&] { frame(LookupPath::kScalar); }));
+    if (CanRun(LookupPath::kAvx2))
+        Report(name.c_str(), "frame, AVX2 lookups", TimeRuns([&] { frame(LookupPath::kAvx2); }));
     if (CanRun(LookupPath::kAvx512Vbmi))
         Report(name.c_str(), "frame, AVX-512 VBMI lookups",
                TimeRuns([&] { frame(LookupPath::kAvx512Vbmi); }));

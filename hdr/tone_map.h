@@ -40,14 +40,19 @@ void BuildToneTable(const bool* seen, const float* factors, float scale, float e
 
 // The ways to do a row's lookups; every one gives the same words. The product runs on any
 // processor with SSE2, so the wide one is chosen only where the processor has it.
-enum class LookupPath { kScalar, kAvx512Vbmi };
+enum class LookupPath { kScalar, kSse2, kAvx2, kAvx512Vbmi };
+
+// The path's name in test traces and benchmark tables: "scalar", "SSE2", "AVX2", "AVX-512 VBMI".
+const char* LookupPathName(LookupPath path);
 
 // Whether this processor and its system can run path.
 bool CanRun(LookupPath path);
 
 // The fastest path this processor can run.
 inline LookupPath FastestLookupPath() {
-    return CanRun(LookupPath::kAvx512Vbmi) ? LookupPath::kAvx512Vbmi : LookupPath::kScalar;
+    if (CanRun(LookupPath::kAvx512Vbmi)) return LookupPath::kAvx512Vbmi;
+    if (CanRun(LookupPath::kAvx2)) return LookupPath::kAvx2;
+    return CanRun(LookupPath::kSse2) ? LookupPath::kSse2 : LookupPath::kScalar;
 }
 
 // One decoded row (planes R, G, B, E of width bytes) to width BGRA words through the table;
@@ -56,5 +61,17 @@ inline LookupPath FastestLookupPath() {
 void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
                 LookupPath path);
 
+// The scalar lookups of count pixels from planes r, g, b, e: the kScalar path, and the
+// pixels that a wide path leaves.
+void ToneMapRowScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
+                      int32_t count, const uint8_t* table, uint32_t* out);
+
+// The same on the kSse2 path.
+void ToneMapRowSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
+                    int32_t count, const uint8_t* table, uint32_t* out);
+
 // ToneMapRow on the kAvx512Vbmi path.
 void ToneMapRowAvx512(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);
+
+// ToneMapRow on the kAvx2 path.
+void ToneMapRowAvx2(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);

@@ -68,6 +68,8 @@ bool CanRun(LookupPath path) {
     if (path == LookupPath::kScalar) return true;
     // libgcc's check covers the system too: it requires the saved register state (XCR0).
     __builtin_cpu_init();
+    if (path == LookupPath::kSse2) return __builtin_cpu_supports("sse2");
+    if (path == LookupPath::kAvx2) return __builtin_cpu_supports("avx2");
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vbmi");
 }

@@ -51,7 +51,7 @@ DecodeResult DecodeWith(const Decoder& decode, const std::string& path, Setting 
 
 std::vector<LookupPath> RunnablePaths() {
     std::vector<LookupPath> paths;
-    for (LookupPath path : {LookupPath::kScalar, LookupPath::kAvx512Vbmi})
+    for (LookupPath path : {LookupPath::kScalar, LookupPath::kSse2, LookupPath::kAvx2, LookupPath::kAvx512Vbmi})
         if (CanRun(path)) paths.push_back(path);
     return paths;
 }
@@ -70,7 +70,7 @@ void ExpectSameAsReference(const std::string& name, const std::string& bytes,
                      " clip " + std::to_string(s.clip));
         const DecodeResult reference = DecodeWith(ReferenceDecode, path, s);
         for (LookupPath lookup : RunnablePaths()) {
-            SCOPED_TRACE(lookup == LookupPath::kScalar ? "scalar" : "avx512vbmi");
+            SCOPED_TRACE(LookupPathName(lookup));
             const DecodeResult fast = DecodeWith(Fast(lookup), path, s);
             ASSERT_EQ(fast.result, reference.result);
             ASSERT_TRUE(fast.frame == reference.frame);
