@@ -104,19 +104,20 @@ void ToneMapRowAvx2(const uint8_t* row, int32_t width, const uint8_t* table, uin
     const uint8_t* e = row + int64_t{3} * width;
     ShuffleRow kept[2];
     int older = 0;
-    int32_t scalar_from = 0;  // pixels from here up to the chunk are left to the scalar loop
+    int32_t sse2_from = 0;  // pixels from here up to the chunk are left to the SSE2 loop
     for (int32_t x = 0; x + kStretch <= width; x += kStretch) {
         const __m256i exponent = _mm256_set1_epi8(char(e[x]));
         const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(Load(e + x), exponent),
                                               _mm256_cmpeq_epi8(Load(e + x + 32), exponent));
         if (_mm256_movemask_epi8(same) != -1) continue;
-        ToneMapRowSse2(r + scalar_from, g + scalar_from, b + scalar_from, e + scalar_from,
-                         x - scalar_from, table, out + scalar_from);
+        if (x > sse2_from)
+            ToneMapRowSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
+                           x - sse2_from, table, out + sse2_from);
         const ShuffleRow& s = kept[RowFor(table, e[x], kept, older)];
         for (int32_t c = x; c < x + kStretch; c += 32)
             Store(Lookup(s, Load(r + c)), Lookup(s, Load(g + c)), Lookup(s, Load(b + c)), out + c);
-        scalar_from = x + kStretch;
+        sse2_from = x + kStretch;
     }
-    ToneMapRowSse2(r + scalar_from, g + scalar_from, b + scalar_from, e + scalar_from,
-                     width - scalar_from, table, out + scalar_from);
+    ToneMapRowSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, width - sse2_from,
+                   table, out + sse2_from);
 }

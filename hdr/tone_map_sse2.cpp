@@ -1,7 +1,8 @@
 // The row lookups with SSE2, which every processor that runs the module has: 16 pixels at a
 // time, the table index of each channel (exponent byte * 256 + mantissa) made by one unpack
-// of eight, then one load a channel. Against the scalar loop this takes the byte extraction
-// and the index arithmetic off the integer units, which are the busiest there.
+// of eight, then one load of the index and one of the table a channel. Against the scalar loop
+// this takes the byte extraction and the index arithmetic off the integer units, which are
+// the busiest there.
 #include <emmintrin.h>
 
 #include "hdr/tone_map.h"
@@ -19,6 +20,10 @@ void ToneMapRowSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const 
             _mm_store_si128(reinterpret_cast<__m128i*>(index[c] + 8),
                             _mm_unpackhi_epi8(m, exponents));
         }
+        // Loads from the buffer, not extractions from the registers that the compiler would
+        // otherwise make of them: a word extraction takes two micro-ops and the shuffle unit on
+        // many processors, where a load is one micro-op on a port with room to spare.
+        __asm__("" ::: "memory");
         for (int j = 0; j < 16; ++j)
             out[x + j] = PackBgra(table[index[0][j]], table[index[1][j]], table[index[2][j]]);
     }
