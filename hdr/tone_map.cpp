@@ -63,12 +63,14 @@ void SurveyRow(const uint8_t* row, int32_t width, const float* factors, ToneSurv
     // count. First loops of byte operations without branches, which the compiler vectorizes:
     // the smallest m, the range of exponent bytes.
     uint8_t low = 255, e_min = 255, e_max = 0;
+    uint16_t top = 0;  // the largest (exponent byte, m) pair, as e * 256 + m
     for (int32_t x = 0; x < width; ++x) {
         const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
         const uint8_t none = uint8_t(0 - (m == 0));  // all bits set when m is 0
         low = std::min(low, uint8_t(m | none));
         e_min = std::min(e_min, uint8_t(e[x] | none));
         e_max = std::max(e_max, uint8_t(e[x] & ~none));
+        top = std::max(top, uint16_t((e[x] & ~none) << 8 | m));
     }
     // A narrow range of exponent bytes is marked whole, which may mark a few absent bytes: they
     // cost only table rows.
@@ -78,15 +80,10 @@ void SurveyRow(const uint8_t* row, int32_t width, const float* factors, ToneSurv
         MarkExponents(r, g, b, e, width, seen);
     }
     // Writers keep m at 128 or more, so the values of one exponent byte lie in
-    // [2^(e-121), 2^(e-120)): the largest value has the largest exponent byte and, among those,
-    // the largest m.
+    // [2^(e-121), 2^(e-120)): the largest value is that of the largest pair.
     if (low >= 128) {
-        uint8_t top = 0;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
-            top = std::max(top, uint8_t(m & (0 - (e[x] == e_max))));
-        }
-        survey.maximum = std::max(survey.maximum, static_cast<float>(top) * factors[e_max]);
+        survey.maximum =
+            std::max(survey.maximum, static_cast<float>(top & 0xFF) * factors[top >> 8]);
         return;
     }
     // Otherwise compare the values themselves. They are never negative or NaN, so their bit
