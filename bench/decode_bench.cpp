@@ -127,13 +127,13 @@ int FastFrame(const Image& image, double upper, uint32_t* out, double clip = 0.0
 int ScalarFrame(const Image& image, uint32_t* out) {
     Hdr hdr;
     hdr.Open(image.path.c_str());
-    return DecodeFrame(hdr, 0.0, 0.4545, out, 0.0, LookupPath::kScalar, nullptr);
+    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, LookupPath::kScalar));
 }
 
 int ReferenceFrame(const Image& image, uint32_t* out) {
     Hdr hdr;
     hdr.Open(image.path.c_str());
-    return ReferenceDecode(hdr, 0.0, 0.4545, out);
+    return ReferenceDecode(hdr, ToneSettings{}, out);
 }
 
 // The least any decoder must do: read the whole file into memory and write every word.

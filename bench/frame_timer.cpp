@@ -54,7 +54,7 @@ bool TimeFile(const std::string& path, const std::string& name) {
     const auto frame = [&](LookupPath lookup) {
         Hdr hdr;
         hdr.Open(path.c_str());
-        return DecodeFrame(hdr, 0.0, 0.4545, out.data(), 0.0, lookup, nullptr);
+        return HostResult(DecodeFrame(hdr, ToneSettings{}, out.data(), lookup));
     };
     const auto floor = [&] {
         std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -63,8 +63,7 @@ bool TimeFile(const std::string& path, const std::string& name) {
         std::fill(out.begin(), out.end(), 0xFF000000u | bytes[n / 2]);
     };
     std::vector<LookupPath> paths;
-    for (LookupPath p : {LookupPath::kScalar, LookupPath::kSse2, LookupPath::kAvx2,
-                         LookupPath::kAvx512Vbmi})
+    for (LookupPath p : kLookupPaths)
         if (CanRun(p)) paths.push_back(p);
     // A warm-up round fills the page cache and the allocator's lists.
     floor();

@@ -30,15 +30,10 @@ namespace {
 
 constexpr int64_t kMaxPixels = 1 << 16;
 
-struct ToneParameters {
-    double upper, ex;
-    double clip = 0.0;
-};
-
 // The default, a white point with a linear curve, and the degenerate ones (a NaN white point
 // with a negative exponent, a white point whose reciprocal overflows single precision), and
 // clip white points (a few pixels, half, every pixel) beside a fixed one it must not change.
-constexpr ToneParameters kExtra[] = {
+constexpr ToneSettings kExtra[] = {
     {1.0, 1.0},         {std::numeric_limits<double>::quiet_NaN(), -0.5},
     {1e-39, 2.2},       {-1.0, 1e9},
     {0.0, 0.4545, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0, 50.0},
@@ -67,11 +62,11 @@ struct Decoded {
 
 // Decodes into a guarded frame (with Hdr::Decode, or on the given lookup path) and checks the
 // contract.
-Decoded DecodeChecked(Hdr& hdr, ToneParameters t, int64_t pixels,
+Decoded DecodeChecked(Hdr& hdr, ToneSettings t, int64_t pixels,
                       const LookupPath* path = nullptr) {
     GuardedFrame buffer{size_t(pixels)};
     uint32_t* out = buffer.data();
-    const int result = path ? DecodeFrame(hdr, t.upper, t.ex, out, t.clip, *path, nullptr)
+    const int result = path ? HostResult(DecodeFrame(hdr, t, out, *path))
                             : hdr.Decode(t.upper, t.ex, out, t.clip);
     FUZZ_CHECK(buffer.GuardsIntact());
     if (result == -2 || result == 0) {
@@ -123,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // white point and exponent.
     FUZZ_CHECK(DecodeChecked(hdr, {0.0, 0.4545}, pixels) == first);
     FUZZ_CHECK(DecodeChecked(hdr, {0.0, 0.0}, pixels).result == first.result);
-    const ToneParameters extra = kExtra[size % (sizeof kExtra / sizeof kExtra[0])];
+    const ToneSettings extra = kExtra[size % (sizeof kExtra / sizeof kExtra[0])];
     const Decoded fast = DecodeChecked(hdr, extra, pixels);
     FUZZ_CHECK(fast.result == first.result);
     const LookupPath scalar = LookupPath::kScalar;
@@ -132,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pixels > 0) {
         std::vector<uint32_t> reference(size_t(pixels), kGuardWord);
         const int result =
-            ReferenceDecode(hdr, extra.upper, extra.ex, reference.data(), extra.clip);
+            ReferenceDecode(hdr, extra, reference.data());
         FUZZ_CHECK(result == fast.result);
         if (result > 0) FUZZ_CHECK(reference == fast.frame);
     }

@@ -170,27 +170,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path(text, strnlen(text, size - 9 - answer_bytes));
 
     const Numbered e = Expect(path);
-    int32_t first_number = -1, frame_count = -1;
-    char name_format[kPathSize];
-    std::memset(name_format, 'x', sizeof name_format);
+    Sequence found{-1, -1, {}};
+    std::memset(found.name_format, 'x', sizeof found.name_format);
     StandInSetPathExists(AnswerExists);
-    DetectSequence(path.c_str(), first_number, frame_count, name_format);
+    DetectSequence(path.c_str(), found);
     StandInSetPathExists(nullptr);
     const std::string message = StandInTakeDebugOutput();
 
-    FUZZ_CHECK(std::memchr(name_format, '\0', sizeof name_format) != nullptr);
+    FUZZ_CHECK(std::memchr(found.name_format, '\0', sizeof found.name_format) != nullptr);
     if (!e.numbered) {
-        FUZZ_CHECK(first_number == 0 && frame_count == 0 && message.empty());
+        FUZZ_CHECK(found.first_number == 0 && found.frame_count == 0 && message.empty());
         FUZZ_CHECK(g_probes.seen.empty());
-        for (char c : name_format) FUZZ_CHECK(c == '\0');
+        for (char c : found.name_format) FUZZ_CHECK(c == '\0');
     } else {
-        FUZZ_CHECK(first_number == e.value);
-        FUZZ_CHECK(message == name_format);
-        CheckPattern(name_format, e.digits.size());
+        FUZZ_CHECK(found.first_number == e.value);
+        FUZZ_CHECK(message == found.name_format);
+        CheckPattern(found.name_format, e.digits.size());
         // Formatted with the number it was found with, the pattern gives the path back.
         // Leading zeros make a path of any length from a short pattern: size the buffer by it.
         std::vector<char> rebuilt(path.size() + 2);
-        const int n = std::snprintf(rebuilt.data(), rebuilt.size(), name_format, int(first_number));
+        const int n = std::snprintf(rebuilt.data(), rebuilt.size(), found.name_format,
+                                    int(found.first_number));
         FUZZ_CHECK(size_t(n) == path.size() && rebuilt.data() == path);
         // Each probe is the next number's path. The run is the answers before the first
         // "missing"; it also ends before a path that would not fit or a number past the range.
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else
                 FUZZ_CHECK(k + 1 == g_probes.seen.size());
         }
-        FUZZ_CHECK(frame_count == yes);
+        FUZZ_CHECK(found.frame_count == yes);
         if (size_t(yes) == g_probes.seen.size()) {
             const int64_t next = e.value + yes;
             FUZZ_CHECK(next > std::numeric_limits<int32_t>::max() || e.Path(next).size() > 4095);
@@ -213,11 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The mapping for the detected run, and for a run of at least one file whatever was found.
-    for (const int32_t count : {frame_count, std::max(frame_count, int32_t{1})}) {
+    for (const int32_t count : {found.frame_count, std::max(found.frame_count, int32_t{1})}) {
         if (count >= 1 && !e.numbered) continue;
+        Sequence run = found;
+        run.frame_count = count;
         char out[kPathSize];
         std::memset(out, 'x', sizeof out);
-        FrameFilePath(count, first_number, name_format, path.c_str(), dupnum, frame, out);
+        FrameFilePath(run, path.c_str(), dupnum, frame, out);
         FUZZ_CHECK(std::memchr(out, '\0', sizeof out) != nullptr);
         FUZZ_CHECK(std::string(out) == ExpectedFramePath(e, path, count, dupnum, frame));
     }

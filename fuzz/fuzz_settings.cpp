@@ -1,7 +1,9 @@
 // The settings number texts on arbitrary text: the floating-point rule against strtod and the
-// integer rule against strtol (saturated to 32 bits), both in the "C" locale; then every value
-// the save form writes, for the text's values and for the raw bytes taken as a double and an
-// int, must read back to itself, directly and through SaveSettings / LoadSettings.
+// integer rule against strtol (saturated to 32 bits), both in the "C" locale, and the percent
+// rule of clip against a model built on strtod; then every value the save form writes, for the
+// text's values and for the raw bytes taken as doubles and an int, must read back to itself,
+// directly and through the settings file: the dialog's keys by SaveSettings, clip (which it
+// leaves as it is) by a profile write, all of them by LoadSettings.
 
 #include <cerrno>
 #include <climits>
@@ -50,6 +52,18 @@ double CheckWritten(double value) {
     return back;
 }
 
+// The percent rule: not a number and values not above 0 give 0, values above 100 give 100.
+double PercentModel(double value) {
+    if (std::isnan(value) || value <= 0.0) return 0.0;
+    return value > 100.0 ? 100.0 : value;
+}
+
+const SettingKey& Key(const char* name) {
+    for (const SettingKey& key : kSettingKeys)
+        if (std::strcmp(key.name, name) == 0) return key;
+    std::abort();
+}
+
 void CheckInt(int32_t value) {
     char text[kSettingTextSize];
     IntToText(value, text);
@@ -77,20 +91,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t i = TextToInt(text.c_str());
     FUZZ_CHECK(i == Saturated(std::strtol(text.c_str(), nullptr, 10)));
 
-    double raw = 0.0;
+    const SettingKey& clip_key = Key("clip");
+    Settings direct = DefaultSettings();
+    ReadSetting(clip_key, text.c_str(), direct);
+    FUZZ_CHECK(Same(direct.clip, PercentModel(std::strtod(text.c_str(), nullptr))));
+
+    // The raw bytes: a double from the first eight, another from the next eight (else the
+    // text's value), an int from the first four.
+    double raw = 0.0, raw_clip = d;
     int32_t raw_int = 0;
     if (size >= sizeof raw) std::memcpy(&raw, data, sizeof raw);
+    if (size >= 2 * sizeof raw_clip) std::memcpy(&raw_clip, data + sizeof raw, sizeof raw_clip);
     if (size >= sizeof raw_int) std::memcpy(&raw_int, data, sizeof raw_int);
     const double upper = CheckWritten(d);
     const double ex = CheckWritten(raw);
+    const double clip = CheckWritten(raw_clip);
     CheckInt(i);
     CheckInt(raw_int);
 
-    // Through the settings file: a load gives back what the texts read back as.
-    const Settings saved{d, raw, raw_int, 0.0};
+    // Through the settings file: a load gives back what the texts read back as, clip by its
+    // rule, and the dialog's save keeps the clip line written before it.
+    const Settings saved{d, raw, raw_int, raw_clip};
+    char path[kPathSize];
+    FUZZ_CHECK(SettingsFilePath(path));
+    char clip_text[kSettingTextSize];
+    WriteSetting(clip_key, saved, clip_text);
+    FUZZ_CHECK(WritePrivateProfileStringA("settings", clip_key.name, clip_text, path));
     SaveSettings(saved);
     Settings loaded{-1.0, -1.0, -1, -1.0};
     LoadSettings(loaded);
     FUZZ_CHECK(Same(loaded.upper, upper) && Same(loaded.ex, ex) && loaded.dupnum == raw_int);
+    FUZZ_CHECK(Same(loaded.clip, PercentModel(clip)));
     return 0;
 }

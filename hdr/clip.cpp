@@ -67,11 +67,9 @@ bool ClipApplies(double upper, double clip) {
     return !(upper > 0.0) && clip > 0.0;
 }
 
-void CountRowPeaks(const uint8_t* row, int32_t width, PeakCounts& counts) {
-    const uint8_t* r = row;
-    const uint8_t* g = row + width;
-    const uint8_t* b = row + int64_t{2} * width;
-    const uint8_t* e = row + int64_t{3} * width;
+void CountRowPeaks(const RowPlanes& row, PeakCounts& counts) {
+    const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
+    const int32_t width = row.width;
     for (int32_t x0 = 0; x0 < width; x0 += kBlock) {
         const int32_t n = std::min(kBlock, width - x0);
         counts.positive += CountPositive(r + x0, g + x0, b + x0, n);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "hdr/scanline.h"
+
 // What the first pass gathers. Only the largest pixels decide the white point: at most `needed`
 // of them, however many of the image's pixels turn out to be above 0. So once that many are
 // counted at or above a key (e << 8 | m, m >= 128), blocks of pixels all below it are skipped.
@@ -27,8 +29,8 @@ struct PeakCounts {
 // True when clip decides the white point: upper is not above 0 (NaN included) and clip is.
 bool ClipApplies(double upper, double clip);
 
-// Adds a decoded row (planes R, G, B, E of width bytes) to counts.
-void CountRowPeaks(const uint8_t* row, int32_t width, PeakCounts& counts);
+// Adds a decoded row to counts.
+void CountRowPeaks(const RowPlanes& row, PeakCounts& counts);
 
 // The white point that lets clip percent of the N pixels above 0 clip: with
 // k = floor((double)N * clip / 100.0), the (k + 1)-th largest pixel value, or the smallest when

@@ -7,8 +7,6 @@
 #include <memory>
 
 #include "hdr/clip.h"
-#include "hdr/scanline.h"
-#include "hdr/tone_map.h"
 
 namespace {
 
@@ -20,133 +18,119 @@ int64_t BytesFrom(std::FILE* file, int32_t offset) {
     return size < 0 ? -1 : std::max<int64_t>(int64_t{size} - offset, 0);
 }
 
-constexpr size_t kReadChunk = 256 * 1024;  // whole pages: one system call a read
-
-// The image's data, the bytes after the header, read once: both passes decode this copy, so
-// they see the same bytes even when another program rewrites the file meanwhile. It is read in
-// chunks as the first pass needs them, which then finds them still in the processor's cache.
-struct ImageData {
-    // guess (the size measured before) sizes the buffer, one byte more so that a read that
-    // fills it is not taken for the end; no more than limit bytes are ever read.
-    ImageData(std::FILE* file, size_t guess, size_t limit)
-        : file(file), limit(limit), capacity(guess < limit ? guess + 1 : limit) {
-        bytes.reset(new uint8_t[capacity + kDataSlack]);
-    }
-
-    // Reads on from the file's position until wanted bytes are held, the file ends or limit is
-    // reached. A file that grew since it was measured is read on in a larger buffer.
-    void ReadTo(size_t wanted) {
-        while (size < wanted && !ended) {
-            if (size == capacity && !Grow()) break;
-            const size_t asked = std::min(capacity - size, kReadChunk);
-            const size_t got = std::fread(bytes.get() + size, 1, asked, file);
-            size += got;
-            ended = got < asked;  // end of file, or an error: what was read is all there is
-        }
-        std::memset(bytes.get() + size, 0, kDataSlack);
-    }
-
-    bool Grow() {
-        if (capacity == limit) return false;  // all that a frame can use
-        capacity = capacity > limit / 2 ? limit : capacity * 2;
-        std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity + kDataSlack]);
-        std::memcpy(larger.get(), bytes.get(), size);
-        bytes = std::move(larger);
-        return true;
-    }
-
-    std::FILE* file;
-    size_t limit;
-    size_t capacity;
-    std::unique_ptr<uint8_t[]> bytes;  // size bytes read, then kDataSlack zero bytes
-    size_t size = 0;
-    bool ended = false;
-};
-
 void Reached(const DecodeHook& hook, DecodeStep step) {
     if (hook) hook(step);
 }
 
-}  // namespace
+// A decoded row's buffer and its planes.
+struct Row {
+    explicit Row(int32_t width)
+        : bytes(new uint8_t[size_t(width) * kComponents + kRowSlack]), planes(bytes.get(), width) {}
+    std::unique_ptr<uint8_t[]> bytes;
+    RowPlanes planes;
+};
 
-int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
-    return DecodeFrame(*this, upper, ex, out, clip, FastestLookupPath(), nullptr);
+// The limits of the image's size (rows above 0), decided before anything is allocated;
+// remaining is set to the bytes after the header, -1 when they cannot be told.
+Failure CheckSize(const Hdr& hdr, int64_t& remaining) {
+    const int32_t width = hdr.width, height = hdr.height;
+    // The byte count must fit the int result; compared by division, since two dimensions near
+    // 2^31 make pixels * 4 overflow 64 bits.
+    const int64_t pixels = int64_t{width} * height;
+    if (pixels > INT32_MAX / 4) return Failure::kByteCountTooLarge;
+    // Sizes the float-plane decoder could not address (16 bytes a pixel) stay refused, so the
+    // result never depends on the decoder: the 32-bit address space's limit. It bounds a
+    // scanline's window (8 bytes a pixel, and 4) too.
+    if (pixels * 16 > int64_t{PTRDIFF_MAX}) return Failure::kUnaddressable;
+    // A scanline with pixels takes at least 4 bytes (an adaptive header or a flat pixel): a file
+    // too short for the rows its header claims fails before anything is allocated, so a few
+    // bytes never cost the memory or time of the image they claim.
+    remaining = BytesFrom(hdr.file, hdr.data_offset);
+    if (width > 0 && remaining >= 0 && remaining < int64_t{kPixelBytes} * height)
+        return Failure::kShorterThanRows;
+    return Failure::kNone;
 }
 
-// Two passes over the data read once, so the host's buffer is written only once every scanline
-// is known good: the first checks every scanline and surveys the image, the second decodes again
-// and writes the frame. Beyond the data, only a row, the tone table and (when clip decides
-// the white point) the clip counts are held.
-int DecodeFrame(Hdr& hdr, double upper, double ex, uint32_t* out, double clip, LookupPath path,
-                const DecodeHook& hook) {
-    if (!out) return 0;
-    if (!hdr.file) return 0;
+// Reads every scanline of data once, checks it and adds it to survey.
+Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
+                  ImageSurvey& survey) {
+    float factors[256];
+    for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
+    const bool clipping = ClipApplies(settings.upper, settings.clip);
+    PeakCounts peaks(clipping ? int64_t{width} * height : 0, settings.clip);
+    const Row row(width);
+    ScanlineReader reader(data, width);
+    for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
+        const Failure failure = reader.Next(row.planes);
+        if (failure != Failure::kNone) return failure;
+        SurveyRow(row.planes, factors, survey.tone);
+        if (clipping) CountRowPeaks(row.planes, peaks);
+    }
+    survey.white = clipping ? ClipWhitePoint(peaks, settings.clip) : survey.tone.maximum;
+    return Failure::kNone;
+}
+
+// The second pass: the same bytes again, all known good, so nothing here fails once the table
+// and the row are allocated. Returns the bytes the scanlines occupied.
+size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
+                  LookupPath path, uint32_t* out) {
+    const int32_t width = hdr.width, height = hdr.height;
+    float factors[256];
+    for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
+    std::unique_ptr<uint8_t[]> table(new uint8_t[256 * 256]);
+    BuildToneTable(survey.tone.seen, factors, WhiteScale(survey.white, settings.upper),
+                   static_cast<float>(settings.ex), table.get());
+    const Row row(width);
+    ScanlineReader reader(*survey.data, width);
+    for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
+        reader.Next(row.planes);
+        ToneMapRow(row.planes, table.get(), out + (int64_t{height} - 1 - r) * width, path);
+    }
+    return reader.position;
+}
+
+}  // namespace
+
+Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
+                    const DecodeHook& hook) {
     try {
-        const int32_t width = hdr.width, height = hdr.height;
-        if (width < 0 || height < 0) return -2;
-        // No rows, nothing to read or write, whatever the width: decided before any size limit,
-        // so that every build agrees.
-        if (height == 0) {
-            std::fseek(hdr.file, hdr.data_offset, SEEK_SET);
-            return 0;
-        }
-        // The byte count must fit the int result; compared by division, since two dimensions
-        // near 2^31 make pixels * 4 overflow 64 bits.
-        const int64_t pixels = int64_t{width} * height;
-        if (pixels > INT32_MAX / 4) return -2;
-        // Sizes the float-plane decoder could not address (16 bytes a pixel) stay refused, so
-        // the result never depends on the decoder. This is the 32-bit address space's limit.
-        if (pixels * 16 > int64_t{PTRDIFF_MAX} || MaxScanlineBytes(width) > int64_t{PTRDIFF_MAX})
-            return -2;
-        // A scanline with pixels takes at least 4 bytes (an adaptive header or a flat pixel):
-        // a file too short for the rows its header claims fails before anything is allocated,
-        // so a few bytes never cost the memory or time of the image they claim.
-        const int64_t remaining = BytesFrom(hdr.file, hdr.data_offset);
-        if (width > 0 && remaining >= 0 && remaining < int64_t{kPixelBytes} * height) return -2;
+        if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
+        // No rows, nothing to read, whatever the width: decided before any size limit, so that
+        // every build agrees.
+        if (hdr.height == 0) return Failure::kNone;
+        int64_t remaining = 0;
+        const Failure size = CheckSize(hdr, remaining);
+        if (size != Failure::kNone) return size;
         Reached(hook, DecodeStep::kMeasured);
-
-        // No scanline can reach past height of the largest ones, nor past a file offset that a
+        // No scanline reaches past height of the largest ones, nor past a file offset that a
         // long holds (the limit of the file's seeks).
-        const int64_t max_end = int64_t{LONG_MAX} - hdr.data_offset;
-        const int64_t limit = std::min({MaxScanlineBytes(width) * height, max_end,
-                                        int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
-        if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return -2;
+        const int64_t limit =
+            std::min({MaxScanlineBytes(hdr.width) * hdr.height, int64_t{LONG_MAX} - hdr.data_offset,
+                      int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
+        if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return Failure::kSeek;
         const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
-        ImageData data(hdr.file, size_t(guess), size_t(limit));
-
-        std::unique_ptr<uint8_t[]> row(new uint8_t[size_t(width) * kComponents + kRowSlack]);
-        float factors[256];
-        for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
-        ToneSurvey survey;
-        const bool clipping = ClipApplies(upper, clip);
-        PeakCounts peaks(clipping ? pixels : 0, clip);
-        ScanlineReader first(nullptr, 0, width, max_end);
-        for (int32_t r = 0; r < height && !first.Repeats(); ++r) {
-            data.ReadTo(first.position + size_t(MaxScanlineBytes(width)));  // the whole window
-            first.data = data.bytes.get();
-            first.size = data.size;
-            if (!first.Next(row.get())) return -2;
-            SurveyRow(row.get(), width, factors, survey);
-            if (clipping) CountRowPeaks(row.get(), width, peaks);
-        }
+        survey.data.emplace(hdr.file, size_t(guess), size_t(limit));
+        const Failure failure = FirstPass(*survey.data, hdr.width, hdr.height, settings, survey);
+        if (failure != Failure::kNone) return failure;
         Reached(hook, DecodeStep::kSurveyed);
-        if (clipping) survey.maximum = ClipWhitePoint(peaks, clip);
-
-        std::unique_ptr<uint8_t[]> table(new uint8_t[256 * 256]);
-        BuildToneTable(survey.seen, factors, WhiteScale(survey.maximum, upper),
-                       static_cast<float>(ex), table.get());
-        // The same bytes again, all known good: nothing below can fail.
-        ScanlineReader second(data.bytes.get(), data.size, width, max_end);
-        for (int32_t r = 0; r < height && !second.Repeats(); ++r) {
-            second.Next(row.get());
-            ToneMapRow(row.get(), width, table.get(), out + (int64_t{height} - 1 - r) * width,
-                       path);
-        }
-        // Just past the last scanline, as a reader that went through the file would leave it.
-        std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(second.position)),
-                   SEEK_SET);
-        return width * height * 4;
+        return Failure::kNone;
     } catch (...) {
-        return -2;
+        return Failure::kRaised;
+    }
+}
+
+DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
+                          LookupPath path, const DecodeHook& hook) {
+    if (!out || !hdr.file) return {};
+    try {
+        ImageSurvey survey;
+        const Failure failure = SurveyImage(hdr, settings, survey, hook);
+        if (failure != Failure::kNone) return {0, failure};
+        // Just past the last scanline, as a reader that went through the file would leave it.
+        const size_t end = hdr.height > 0 ? WriteFrame(hdr, settings, survey, path, out) : 0;
+        std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(end)), SEEK_SET);
+        return {hdr.width * hdr.height * 4, Failure::kNone};
+    } catch (...) {
+        return {0, Failure::kRaised};
     }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "hdr/decode.h"
 #include "hdr/resolution.h"
 
 namespace {
@@ -68,4 +69,8 @@ int Hdr::ReadHeader(char* block, unsigned n) {
     } catch (...) {
         return -2;
     }
+}
+
+int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
+    return HostResult(DecodeFrame(*this, ToneSettings{upper, ex, clip}, out));
 }

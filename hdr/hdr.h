@@ -32,7 +32,8 @@ class Hdr {
     // no file is open or there are no rows; -2 on any failure (allocation, damaged or truncated
     // data), with out untouched. Holds nothing once it returns.
     // With upper not above 0 and clip above 0, the white point lets clip percent of the pixels
-    // clip (hdr/clip.h) instead of being the image maximum.
+    // clip (hdr/clip.h) instead of being the image maximum. The decoder is hdr/decode.h's
+    // DecodeFrame, which also names the reason of a failure.
     int Decode(double upper, double ex, uint32_t* out, double clip = 0.0);
 
     std::FILE* file = nullptr;

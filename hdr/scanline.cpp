@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr size_t kReadChunk = 256 * 1024;  // whole pages: one system call a read
+
 // Writes count (at most 128) copies of value at dst, in 16-byte stores that may pass the count
 // by up to 15 bytes: one store start-up instead of a string instruction's for each short run.
 inline void FillRun(uint8_t* dst, uint8_t value, int64_t count) {
@@ -24,25 +26,81 @@ inline void CopyRun(uint8_t* dst, const uint8_t* src, int64_t count) {
     }
 }
 
+// One component of an adaptive scanline: codes from block[k, available) until length values
+// are written at component; k moves past them.
+Failure DecodeComponent(const uint8_t* block, size_t available, int64_t length, uint8_t* component,
+                        size_t& k) {
+    int64_t m = 0;
+    while (m < length) {
+        if (k >= available) return Failure::kBeyondBytesRead;  // the code
+        const int code = block[k++];
+        if (code > kRunBase) {
+            const int64_t count = code - kRunBase;
+            if (k >= available) return Failure::kBeyondBytesRead;  // the run's byte
+            if (m + count > length) return Failure::kRunPastLength;
+            FillRun(component + m, block[k++], count);
+            m += count;
+        } else {
+            if (size_t(code) > available - k) return Failure::kBeyondBytesRead;
+            if (m + code > length) return Failure::kCopyPastLength;
+            CopyRun(component + m, block + k, code);
+            k += size_t(code);
+            m += code;
+        }
+    }
+    return Failure::kNone;
+}
+
 }  // namespace
 
-ScanlineReader::ScanlineReader(const uint8_t* data, size_t size, int32_t width, int64_t max_end)
-    : data(data), size(size), width(width), max_end(max_end) {}
+ImageData::ImageData(std::FILE* file, size_t guess, size_t limit)
+    : file(file), limit(limit), capacity(guess < limit ? guess + 1 : limit) {
+    bytes.reset(new uint8_t[capacity + kDataSlack]);
+}
 
-bool ScanlineReader::Next(uint8_t* row) {
+void ImageData::ReadTo(size_t wanted) {
+    while (size < wanted && !ended) {
+        if (size == capacity && !Grow()) break;
+        const size_t asked = std::min(capacity - size, kReadChunk);
+        const size_t got = std::fread(bytes.get() + size, 1, asked, file);
+        size += got;
+        ended = got < asked;  // end of file, or an error: what was read is all there is
+    }
+    std::memset(bytes.get() + size, 0, kDataSlack);
+}
+
+bool ImageData::Grow() {
+    if (capacity == limit) return false;  // all that a frame can use
+    capacity = capacity > limit / 2 ? limit : capacity * 2;
+    std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity + kDataSlack]);
+    std::memcpy(larger.get(), bytes.get(), size);
+    bytes = std::move(larger);
+    return true;
+}
+
+Failure ScanlineReader::Next(const RowPlanes& row) {
     // Each scanline sees what one read of its largest encoding at its offset would give.
-    const size_t available =
-        size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(size - position)));
-    const uint8_t* block = data + position;
-    int64_t used = DecodeAdaptiveRow(block, available, width, row);
-    if (used < 0) {
-        if (HasAdaptiveMarker(block, available)) return false;  // marked, so not flat: damaged
-        used = DecodeFlatRow(block, available, width, row);
-        if (used < 0) return false;
+    data.ReadTo(position + size_t(MaxScanlineBytes(width)));
+    const size_t window =
+        size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(data.size - position)));
+    const uint8_t* block = data.bytes.get() + position;
+    size_t used = 0;
+    Failure failure = DecodeAdaptiveRow(block, window, row, used);
+    if (failure != Failure::kNone) {
+        if (HasAdaptiveMarker(block, window)) return Reported(failure, window);  // not flat
+        failure = DecodeFlatRow(block, window, row, used);
+        if (failure != Failure::kNone) return Reported(failure, window);
     }
     repeats = used == 0;
-    position += size_t(used);
-    return int64_t(position) <= max_end;  // beyond the caller's offset limit
+    position += used;
+    return Failure::kNone;
+}
+
+// Bytes beyond a window that the data's end cut short are bytes the file lacks.
+Failure ScanlineReader::Reported(Failure failure, size_t window) const {
+    const bool cut = int64_t(window) < MaxScanlineBytes(width);
+    if (failure == Failure::kBeyondBytesRead && cut) return Failure::kFileEndsEarly;
+    return failure;
 }
 
 bool HasAdaptiveMarker(const uint8_t* block, size_t available) {
@@ -50,62 +108,47 @@ bool HasAdaptiveMarker(const uint8_t* block, size_t available) {
            (block[2] & kLengthHighBit) == 0;
 }
 
-int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row) {
-    if (available < kAdaptiveHeaderBytes) return -1;  // no room for the header
+Failure DecodeAdaptiveRow(const uint8_t* block, size_t available, const RowPlanes& row,
+                          size_t& used) {
+    if (available < kAdaptiveHeaderBytes) return Failure::kBeyondBytesRead;  // the header
     const int64_t length = block[2] * 256 + block[3];
-    if (length > width) return -1;  // longer than the image is wide
+    if (length > row.width) return Failure::kLengthAboveWidth;
     size_t k = kAdaptiveHeaderBytes;
     for (int c = 0; c < kComponents; ++c) {
-        uint8_t* component = row + int64_t{c} * width;
-        int64_t m = 0;
-        while (m < length) {
-            if (k >= available) return -1;  // the code lies beyond the window
-            const int code = block[k++];
-            if (code > kRunBase) {
-                const int64_t count = code - kRunBase;
-                if (k >= available) return -1;      // the run's byte lies beyond the window
-                if (m + count > length) return -1;  // overrun of the scanline's length
-                FillRun(component + m, block[k++], count);
-                m += count;
-            } else {
-                if (size_t(code) > available - k) return -1;  // the bytes lie beyond the window
-                if (m + code > length) return -1;             // overrun of the scanline's length
-                CopyRun(component + m, block + k, code);
-                k += size_t(code);
-                m += code;
-            }
-        }
-        // The stores above may pass the length by 15 bytes; this clears what they passed too.
-        // At width 0 the row may be null, which memset may not take even for no bytes.
-        if (length < width) std::memset(component + length, 0, size_t(width - length));
+        uint8_t* component = row.Plane(c);
+        const Failure failure = DecodeComponent(block, available, length, component, k);
+        if (failure != Failure::kNone) return failure;
+        // The stores may pass the length by 15 bytes; this clears what they passed too. At
+        // width 0 the row may be null, which memset may not take even for no bytes.
+        if (length < row.width) std::memset(component + length, 0, size_t(row.width - length));
     }
-    return static_cast<int64_t>(k);
+    used = k;
+    return Failure::kNone;
 }
 
-int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row) {
+Failure DecodeFlatRow(const uint8_t* block, size_t available, const RowPlanes& row, size_t& used) {
     size_t k = 0;
     int shift = 0;  // grows by kOldRunShiftStep with each consecutive run pixel
     int64_t x = 0;
-    while (x < width) {
-        if (available - k < kPixelBytes) return -1;  // the pixel lies beyond the window
+    while (x < row.width) {
+        if (available - k < kPixelBytes) return Failure::kBeyondBytesRead;  // the pixel
         const uint8_t* p = block + k;
         k += kPixelBytes;
         if (p[0] == kOldRunByte && p[1] == kOldRunByte && p[2] == kOldRunByte) {
-            if (x == 0) return -1;  // nothing before it in the scanline to repeat
+            if (x == 0) return Failure::kOldRunFirst;  // nothing before it to repeat
             // Past 32 bits of shift any non-zero count exceeds every width.
             const int64_t count = shift >= 32 ? (p[3] ? INT64_MAX : 0) : int64_t{p[3]} << shift;
-            if (count > width - x) return -1;  // the run passes the width
-            for (int c = 0; c < kComponents; ++c) {
-                uint8_t* component = row + int64_t{c} * width;
-                std::memset(component + x, component[x - 1], size_t(count));
-            }
+            if (count > row.width - x) return Failure::kOldRunPastWidth;
+            for (int c = 0; c < kComponents; ++c)
+                std::memset(row.Plane(c) + x, row.Plane(c)[x - 1], size_t(count));
             x += count;
             if (shift < 32) shift += kOldRunShiftStep;
         } else {
-            for (int c = 0; c < kComponents; ++c) row[int64_t{c} * width + x] = p[c];
+            for (int c = 0; c < kComponents; ++c) row.Plane(c)[x] = p[c];
             ++x;
             shift = 0;
         }
     }
-    return static_cast<int64_t>(k);
+    used = k;
+    return Failure::kNone;
 }

@@ -21,16 +21,23 @@
 // that breaks a limit, a scanline that starts with the marker is damaged, and any other is read
 // in the flat form (as many tools write narrow images, and some write every image).
 //
-// Limits: a scanline is damaged, and its frame fails, when
-//   - its adaptive length exceeds the width;
+// Limits: a scanline is damaged, and its frame fails, when (the reason the decoder names)
+//   - its adaptive length exceeds the width (kLengthAboveWidth);
 //   - a run or copy passes the scanline's own length, even where it would stay within the width
-//     (the format's reference reader calls that an overrun);
+//     (the format's reference reader calls that an overrun; kRunPastLength, kCopyPastLength);
 //   - its codes or pixels need bytes beyond its window: the most a scanline of the width can
-//     occupy (MaxScanlineBytes), or fewer where the data ends;
-//   - an old run comes first in its scanline (nothing to repeat) or passes the width.
+//     occupy (MaxScanlineBytes; kBeyondBytesRead), or fewer where the data ends (kFileEndsEarly);
+//   - an old run comes first in its scanline (kOldRunFirst) or passes the width (kOldRunPastWidth).
+// An unmarked scanline that breaks a limit in both forms reports the flat form's reason: once
+// its adaptive reading fails it is read as flat, and reading unmarked bytes as adaptive was only
+// a try. A marked one reports its adaptive reason, as it is never read flat.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "hdr/failure.h"
 
 constexpr uint8_t kAdaptiveMarker = 2;      // bytes 0 and 1 of an adaptive scanline
 constexpr uint8_t kLengthHighBit = 0x80;    // clear in byte 2 of the marker
@@ -53,38 +60,77 @@ constexpr size_t kRowSlack = 16;
 // Bytes after the data's end that a copy may load (and ignore): they must be readable.
 constexpr size_t kDataSlack = 16;
 
-// Reads the scanlines of an image one after the other from its data held in memory (the bytes
-// after the header, followed by kDataSlack readable bytes). A decoded row is four planes of
-// width bytes, R, G, B, E: the bytes of each pixel as stored.
-struct ScanlineReader {
-    // data[0, size) is read; a scanline must end within max_end bytes of data (a file offset
-    // limit of the caller). A caller that reads the data as it goes may set data and size
-    // anew before each Next, as long as they hold the scanline's whole window or all the data.
-    ScanlineReader(const uint8_t* data, size_t size, int32_t width, int64_t max_end);
+// A decoded row: four planes of width bytes, R, G, B, E, the bytes of each pixel as stored, in
+// a buffer of 4 * width + kRowSlack bytes.
+struct RowPlanes {
+    RowPlanes(uint8_t* row, int32_t width)
+        : r(row), g(row + width), b(row + int64_t{2} * width), e(row + int64_t{3} * width),
+          width(width) {}
+    // Plane c: 0 R, 1 G, 2 B, 3 E.
+    uint8_t* Plane(int c) const { return c == 0 ? r : c == 1 ? g : c == 2 ? b : e; }
 
-    // Decodes the next scanline into row (4 * width + kRowSlack writable bytes) and moves past
-    // it. False when it breaks a limit: a damaged or truncated image; the row is partly written.
-    bool Next(uint8_t* row);
+    uint8_t* r;
+    uint8_t* g;
+    uint8_t* b;
+    uint8_t* e;
+    int32_t width;
+};
+
+// The image's data, the bytes after the header, read once from the file's position: both passes
+// decode this copy, so they see the same bytes even when another program rewrites the file
+// meanwhile. It is read in chunks as the first pass asks, which then finds them still in the
+// processor's cache.
+struct ImageData {
+    // guess (the size measured before) sizes the buffer, one byte more so that a read that fills
+    // it is not taken for the end; no more than limit bytes are ever read.
+    ImageData(std::FILE* file, size_t guess, size_t limit);
+
+    // Reads on until wanted bytes are held, the file ends or limit is reached. A file that grew
+    // since it was measured is read on in a larger buffer.
+    void ReadTo(size_t wanted);
+
+    std::FILE* file;
+    size_t limit;
+    size_t capacity;
+    std::unique_ptr<uint8_t[]> bytes;  // size bytes read, then kDataSlack zero bytes
+    size_t size = 0;
+    bool ended = false;
+
+  private:
+    bool Grow();
+};
+
+// Reads an image's scanlines one after the other from its data, pulling from the file the bytes
+// each one needs.
+struct ScanlineReader {
+    ScanlineReader(ImageData& data, int32_t width) : data(data), width(width) {}
+
+    // Decodes the next scanline into row and moves past it. On failure (a damaged or truncated
+    // image) returns the limit it broke; the row is partly written.
+    Failure Next(const RowPlanes& row);
 
     // True once a scanline took no bytes (a flat one of width 0): every later one reads alike.
     bool Repeats() const { return repeats; }
 
-    const uint8_t* data;
-    size_t size;
+    ImageData& data;
     int32_t width;
-    int64_t max_end;
     size_t position = 0;  // where the next scanline starts
     bool repeats = false;
+
+  private:
+    Failure Reported(Failure failure, size_t window) const;
 };
 
 // Bytes 0 and 1 are the marker and the high bit of byte 2 is clear.
 bool HasAdaptiveMarker(const uint8_t* block, size_t available);
 
-// Reads the adaptive form from block[0, available) into row. Returns the bytes the scanline
-// occupied, or -1 when it breaks a limit. On success the positions from the length up to width
-// are 0; on failure the row is partly written. Needs kDataSlack readable bytes after available.
-int64_t DecodeAdaptiveRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row);
+// Reads the adaptive form from block[0, available) into row and sets used to the bytes the
+// scanline occupied. On success the positions from the length up to the width are 0; on failure
+// returns the limit it broke, the row partly written. Needs kDataSlack readable bytes after
+// available.
+Failure DecodeAdaptiveRow(const uint8_t* block, size_t available, const RowPlanes& row,
+                          size_t& used);
 
-// Reads the flat form, old runs included, from block[0, available) into row. Returns the bytes
-// used, or -1 when it breaks a limit. On success every position of the row is set.
-int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, uint8_t* row);
+// Reads the flat form, old runs included, from block[0, available) into row and sets used. On
+// success every position of the row is set; on failure returns the limit it broke.
+Failure DecodeFlatRow(const uint8_t* block, size_t available, const RowPlanes& row, size_t& used);

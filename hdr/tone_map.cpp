@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "hdr/scanline.h"
+#include "hdr/tone_map_kernels.h"
 
 float ExponentFactor(int e) {
     return static_cast<float>(std::ldexp(1.0, e - kExponentBias));
@@ -52,12 +52,10 @@ void MarkExponents(const uint8_t* r, const uint8_t* g, const uint8_t* b, const u
 
 }  // namespace
 
-void SurveyRow(const uint8_t* row, int32_t width, const float* factors, ToneSurvey& survey) {
+void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey) {
     bool* seen = survey.seen;
-    const uint8_t* r = row;
-    const uint8_t* g = row + width;
-    const uint8_t* b = row + int64_t{2} * width;
-    const uint8_t* e = row + int64_t{3} * width;
+    const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
+    const int32_t width = row.width;
     // A pixel's largest mantissa m gives its largest value. A pixel with m = 0 is 0 under any
     // exponent byte (the tone table fills mantissa 0 in every row), so only pixels with m > 0
     // count. First loops of byte operations without branches, which the compiler vectorizes:
@@ -140,8 +138,51 @@ void BuildToneTable(const bool* seen, const float* factors, float scale, float e
     }
 }
 
-void ToneMapRowScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
-                      int32_t count, const uint8_t* table, uint32_t* out) {
+const char* LookupPathName(LookupPath path) {
+    switch (path) {
+        case LookupPath::kScalar: return "scalar";
+        case LookupPath::kSse2: return "SSE2";
+        case LookupPath::kAvx2: return "AVX2";
+        case LookupPath::kAvx512Vbmi: return "AVX-512 VBMI";
+    }
+    return "";
+}
+
+bool CanRun(LookupPath path) {
+    // libgcc's check covers the system too: the wide paths require their saved register state
+    // (XCR0).
+    __builtin_cpu_init();
+    switch (path) {
+        case LookupPath::kScalar: return true;
+        case LookupPath::kSse2: return __builtin_cpu_supports("sse2");
+        case LookupPath::kAvx2: return __builtin_cpu_supports("avx2");
+        case LookupPath::kAvx512Vbmi:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi");
+    }
+    return false;
+}
+
+LookupPath FastestLookupPath() {
+    LookupPath fastest = LookupPath::kScalar;
+    for (LookupPath path : kLookupPaths)
+        if (CanRun(path)) fastest = path;
+    return fastest;
+}
+
+void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, LookupPath path) {
+    switch (path) {
+        case LookupPath::kScalar:
+            return ToneMapScalar(row.r, row.g, row.b, row.e, row.width, table, out);
+        case LookupPath::kSse2:
+            return ToneMapSse2(row.r, row.g, row.b, row.e, row.width, table, out);
+        case LookupPath::kAvx2: return ToneMapAvx2(row, table, out);
+        case LookupPath::kAvx512Vbmi: return ToneMapAvx512Vbmi(row, table, out);
+    }
+}
+
+void ToneMapScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
+                   int32_t count, const uint8_t* table, uint32_t* out) {
     int32_t x = 0;
     // Four pixels from one 32-bit load of each plane: four loads fewer a pixel than byte loads.
     for (; x + 4 <= count; x += 4) {
@@ -159,23 +200,4 @@ void ToneMapRowScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, cons
         const uint8_t* t = table + e[x] * 256;
         out[x] = PackBgra(t[r[x]], t[g[x]], t[b[x]]);
     }
-}
-
-const char* LookupPathName(LookupPath path) {
-    switch (path) {
-        case LookupPath::kScalar: return "scalar";
-        case LookupPath::kSse2: return "SSE2";
-        case LookupPath::kAvx2: return "AVX2";
-        case LookupPath::kAvx512Vbmi: return "AVX-512 VBMI";
-    }
-    return "";
-}
-
-void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
-                LookupPath path) {
-    if (path == LookupPath::kAvx512Vbmi) return ToneMapRowAvx512(row, width, table, out);
-    if (path == LookupPath::kAvx2) return ToneMapRowAvx2(row, width, table, out);
-    const auto rows = path == LookupPath::kSse2 ? ToneMapRowSse2 : ToneMapRowScalar;
-    rows(row, row + width, row + int64_t{2} * width, row + int64_t{3} * width, width,
-                     table, out);
 }

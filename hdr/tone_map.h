@@ -6,6 +6,15 @@
 
 #include <cstdint>
 
+#include "hdr/scanline.h"
+
+// The user's settings that decide a frame's tone mapping.
+struct ToneSettings {
+    double upper = 0.0;  // the white point; not above 0 (NaN included): the image's own
+    double ex = 0.4545;  // the exponent applied after normalising
+    double clip = 0.0;   // with the image's own white point, the percentage of pixels that clip
+};
+
 // 2^(e - kExponentBias) for an exponent byte e: exact in float (2^-128 is a subnormal).
 float ExponentFactor(int e);
 
@@ -15,10 +24,10 @@ struct ToneSurvey {
     bool seen[256] = {};   // exponent bytes whose table rows the frame needs
 };
 
-// Adds a decoded row (planes R, G, B, E of width bytes) to the survey: its largest value, and
-// the exponent byte of every pixel with a mantissa above 0, perhaps with a few others between
-// them (which only cost table rows). factors holds ExponentFactor of every byte.
-void SurveyRow(const uint8_t* row, int32_t width, const float* factors, ToneSurvey& survey);
+// Adds a decoded row to the survey: its largest value, and the exponent byte of every pixel
+// with a mantissa above 0, perhaps with a few others between them (which only cost table rows).
+// factors holds ExponentFactor of every byte.
+void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey);
 
 // The factor that maps the white point to 1.0: 1/upper when upper > 0 (NaN is not),
 // else 1/maximum of the image, or 0 for an image without a value above 0.
@@ -38,9 +47,12 @@ inline uint32_t PackBgra(uint8_t red, uint8_t green, uint8_t blue) {
 void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
                     uint8_t* table);
 
-// The ways to do a row's lookups; every one gives the same words. The product runs on any
-// processor with SSE2, so the wide one is chosen only where the processor has it.
+// The ways to do a row's lookups, each faster than the one before it where the processor runs
+// it; every one gives the same words. The product runs on any processor with SSE2, so the wider
+// ones are chosen only where the processor has them (hdr/tone_map_kernels.h says what each does).
 enum class LookupPath { kScalar, kSse2, kAvx2, kAvx512Vbmi };
+constexpr LookupPath kLookupPaths[] = {LookupPath::kScalar, LookupPath::kSse2, LookupPath::kAvx2,
+                                       LookupPath::kAvx512Vbmi};
 
 // The path's name in test traces and benchmark tables: "scalar", "SSE2", "AVX2", "AVX-512 VBMI".
 const char* LookupPathName(LookupPath path);
@@ -48,30 +60,10 @@ const char* LookupPathName(LookupPath path);
 // Whether this processor and its system can run path.
 bool CanRun(LookupPath path);
 
-// The fastest path this processor can run.
-inline LookupPath FastestLookupPath() {
-    if (CanRun(LookupPath::kAvx512Vbmi)) return LookupPath::kAvx512Vbmi;
-    if (CanRun(LookupPath::kAvx2)) return LookupPath::kAvx2;
-    return CanRun(LookupPath::kSse2) ? LookupPath::kSse2 : LookupPath::kScalar;
-}
+// The fastest path this processor can run: the last of kLookupPaths that CanRun accepts.
+LookupPath FastestLookupPath();
 
-// One decoded row (planes R, G, B, E of width bytes) to width BGRA words through the table;
-// every exponent byte of the row needs its table row, or mantissa 0 only (entries of other
-// mantissas in rows not needed may hold anything). path must be one CanRun accepts.
-void ToneMapRow(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out,
-                LookupPath path);
-
-// The scalar lookups of count pixels from planes r, g, b, e: the kScalar path, and the
-// pixels that a wide path leaves.
-void ToneMapRowScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
-                      int32_t count, const uint8_t* table, uint32_t* out);
-
-// The same on the kSse2 path.
-void ToneMapRowSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
-                    int32_t count, const uint8_t* table, uint32_t* out);
-
-// ToneMapRow on the kAvx512Vbmi path.
-void ToneMapRowAvx512(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);
-
-// ToneMapRow on the kAvx2 path.
-void ToneMapRowAvx2(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out);
+// One decoded row to width BGRA words through the table; every exponent byte of the row needs
+// its table row, or mantissa 0 only (entries of other mantissas in rows not needed may hold
+// anything). path must be one CanRun accepts.
+void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, LookupPath path);

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "hdr/tone_map.h"
+#include "hdr/tone_map_kernels.h"
 
 // Everything here runs only on that path, so the whole file may use AVX2.
 #pragma GCC target("avx2")
@@ -97,11 +98,9 @@ inline void Store(__m256i red, __m256i green, __m256i blue, uint32_t* out) {
 
 }  // namespace
 
-void ToneMapRowAvx2(const uint8_t* row, int32_t width, const uint8_t* table, uint32_t* out) {
-    const uint8_t* r = row;
-    const uint8_t* g = row + width;
-    const uint8_t* b = row + int64_t{2} * width;
-    const uint8_t* e = row + int64_t{3} * width;
+void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
+    const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
+    const int32_t width = row.width;
     ShuffleRow kept[2];
     int older = 0;
     int32_t sse2_from = 0;  // pixels from here up to the chunk are left to the SSE2 loop
@@ -111,13 +110,13 @@ void ToneMapRowAvx2(const uint8_t* row, int32_t width, const uint8_t* table, uin
                                               _mm256_cmpeq_epi8(Load(e + x + 32), exponent));
         if (_mm256_movemask_epi8(same) != -1) continue;
         if (x > sse2_from)
-            ToneMapRowSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
+            ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
                            x - sse2_from, table, out + sse2_from);
         const ShuffleRow& s = kept[RowFor(table, e[x], kept, older)];
         for (int32_t c = x; c < x + kStretch; c += 32)
             Store(Lookup(s, Load(r + c)), Lookup(s, Load(g + c)), Lookup(s, Load(b + c)), out + c);
         sse2_from = x + kStretch;
     }
-    ToneMapRowSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, width - sse2_from,
+    ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, width - sse2_from,
                    table, out + sse2_from);
 }

@@ -1,9 +1,9 @@
-// The row lookups with AVX-512 VBMI byte permutes: 64 pixels at a time, each channel looked up
-// in the 256-byte table row of an exponent byte held in four registers. Compiled for any x86
-// processor; run only where CanRun says the processor and its system support it.
+// The AVX-512 VBMI lookups (hdr/tone_map_kernels.h): 64 pixels at a time, each channel looked
+// up in the 256-byte table row of an exponent byte held in four registers.
 #include <immintrin.h>
 
 #include "hdr/tone_map.h"
+#include "hdr/tone_map_kernels.h"
 
 // GCC 12's own _mm512_shuffle_i32x4 starts from an undefined vector and warns about it.
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -90,22 +90,9 @@ VBMI_TARGET void MapRounds64(const uint8_t* r, const uint8_t* g, const uint8_t* 
 
 }  // namespace
 
-bool CanRun(LookupPath path) {
-    if (path == LookupPath::kScalar) return true;
-    // libgcc's check covers the system too: it requires the saved register state (XCR0).
-    __builtin_cpu_init();
-    if (path == LookupPath::kSse2) return __builtin_cpu_supports("sse2");
-    if (path == LookupPath::kAvx2) return __builtin_cpu_supports("avx2");
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-}
-
-VBMI_TARGET void ToneMapRowAvx512(const uint8_t* row, int32_t width, const uint8_t* table,
-                                  uint32_t* out) {
-    const uint8_t* r = row;
-    const uint8_t* g = row + width;
-    const uint8_t* b = row + int64_t{2} * width;
-    const uint8_t* e = row + int64_t{3} * width;
+VBMI_TARGET void ToneMapAvx512Vbmi(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
+    const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
+    const int32_t width = row.width;
     int32_t sse2_from = 0;  // pixels from here up to the chunk are left to the SSE2 loop
     for (int32_t x = 0; x + 64 <= width; x += 64) {
         const __mmask64 others =
@@ -117,10 +104,10 @@ VBMI_TARGET void ToneMapRowAvx512(const uint8_t* row, int32_t width, const uint8
         else
             continue;
         if (x > sse2_from)
-            ToneMapRowSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
+            ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
                            x - sse2_from, table, out + sse2_from);
         sse2_from = x + 64;
     }
-    ToneMapRowSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
+    ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
                    width - sse2_from, table, out + sse2_from);
 }

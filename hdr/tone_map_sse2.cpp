@@ -1,14 +1,11 @@
-// The row lookups with SSE2, which every processor that runs the module has: 16 pixels at a
-// time, the table index of each channel (exponent byte * 256 + mantissa) made by one unpack
-// of eight, then one load of the index and one of the table a channel. Against the scalar loop
-// this takes the byte extraction and the index arithmetic off the integer units, which are
-// the busiest there.
+// The SSE2 lookups (hdr/tone_map_kernels.h).
 #include <emmintrin.h>
 
 #include "hdr/tone_map.h"
+#include "hdr/tone_map_kernels.h"
 
-void ToneMapRowSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
-                    int32_t count, const uint8_t* table, uint32_t* out) {
+void ToneMapSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
+                 int32_t count, const uint8_t* table, uint32_t* out) {
     alignas(16) uint16_t index[3][16];
     const uint8_t* planes[3] = {r, g, b};
     int32_t x = 0;
@@ -27,5 +24,5 @@ void ToneMapRowSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const 
         for (int j = 0; j < 16; ++j)
             out[x + j] = PackBgra(table[index[0][j]], table[index[1][j]], table[index[2][j]]);
     }
-    ToneMapRowScalar(r + x, g + x, b + x, e + x, count - x, table, out + x);
+    ToneMapScalar(r + x, g + x, b + x, e + x, count - x, table, out + x);
 }

@@ -15,7 +15,7 @@ bool FitsPathBuffer(const char* path) {
     return false;
 }
 
-void Open(InputHandle& h, const char* path) {
+void FillHandle(InputHandle& h, const char* path) {
     std::strcpy(h.path, path);
     {
         Hdr hdr;
@@ -27,18 +27,18 @@ void Open(InputHandle& h, const char* path) {
         h.bitmap.biBitCount = 32;
     }
     LoadSettings(h.settings);
-    DetectSequence(h.path, h.first_number, h.frame_count, h.name_format);
+    DetectSequence(h.path, h.sequence);
 }
 
 int32_t ClipFrames(const InputHandle& h) {
-    const int64_t frames = int64_t{std::max(1, h.frame_count)} * std::max(1, h.settings.dupnum);
+    const int64_t frames =
+        int64_t{std::max(1, h.sequence.frame_count)} * std::max(1, h.settings.dupnum);
     return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
 }
 
 int ReadFrame(const InputHandle& h, int frame, void* buf) {
     char path[kPathSize];
-    FrameFilePath(h.frame_count, h.first_number, h.name_format, h.path, h.settings.dupnum, frame,
-                  path);
+    FrameFilePath(h.sequence, h.path, h.settings.dupnum, frame, path);
     Hdr hdr;
     hdr.Open(path);
     // The host's buffer holds the opened file's size; another size would overflow or misfill it.
@@ -56,7 +56,7 @@ InputHandlePtr InputOpen(const char* path) noexcept {
     if (h == nullptr) return nullptr;
     std::memset(h, 0, sizeof *h);
     try {
-        Open(*h, path);
+        FillHandle(*h, path);
     } catch (...) {
         GlobalFree(h);
         return nullptr;

@@ -12,9 +12,7 @@
 struct InputHandle {
     BITMAPINFOHEADER bitmap;
     char path[kPathSize];
-    int32_t first_number;
-    int32_t frame_count;
-    char name_format[kPathSize];
+    Sequence sequence;
     Settings settings;
 };
 static_assert(offsetof(InputHandle, bitmap) == 0, "the handle's address is the header's");

@@ -82,11 +82,10 @@ bool FindSequenceNumber(const char* path, std::size_t& digits_begin, std::size_t
     return true;
 }
 
-void DetectSequence(const char* path, int32_t& first_number, int32_t& frame_count,
-                    char (&name_format)[kPathSize]) {
-    frame_count = 0;
-    first_number = 0;
-    std::fill(std::begin(name_format), std::end(name_format), '\0');
+void DetectSequence(const char* path, Sequence& sequence) {
+    sequence.frame_count = 0;
+    sequence.first_number = 0;
+    std::fill(std::begin(sequence.name_format), std::end(sequence.name_format), '\0');
     std::size_t begin = 0, end = 0;
     if (!path || !FindSequenceNumber(path, begin, end)) return;
 
@@ -105,29 +104,29 @@ void DetectSequence(const char* path, int32_t& first_number, int32_t& frame_coun
         !Append(pattern, length, path + end, std::strlen(path + end), true))
         return;  // a cut pattern would name other files
 
-    first_number = int32_t(number);
-    std::memcpy(name_format, pattern, length + 1);
-    OutputDebugStringA(name_format);
+    sequence.first_number = int32_t(number);
+    std::memcpy(sequence.name_format, pattern, length + 1);
+    OutputDebugStringA(sequence.name_format);
 
     char probe[kPathSize];
     int32_t count = 0;
-    while (first_number + int64_t{count} <= kMaxNumber &&
-           FormatNumbered(name_format, int32_t(first_number + count), probe) &&
+    while (sequence.first_number + int64_t{count} <= kMaxNumber &&
+           FormatNumbered(sequence.name_format, int32_t(sequence.first_number + count), probe) &&
            PathFileExistsA(probe))
         ++count;
-    frame_count = count;
+    sequence.frame_count = count;
 }
 
-void FrameFilePath(int32_t frame_count, int32_t first_number, const char* name_format,
-                   const char* path, int32_t dupnum, int32_t frame, char (&out)[kPathSize]) {
+void FrameFilePath(const Sequence& sequence, const char* path, int32_t dupnum, int32_t frame,
+                   char (&out)[kPathSize]) {
     out[0] = '\0';
-    if (frame_count < 1) {
+    if (sequence.frame_count < 1) {
         const std::size_t n = path ? std::strlen(path) : sizeof out;
         if (n < sizeof out) std::memcpy(out, path, n + 1);
         return;
     }
     const int32_t divisor = std::max(dupnum, int32_t{1});
-    const int64_t number = first_number + int64_t{frame / divisor};
+    const int64_t number = sequence.first_number + int64_t{frame / divisor};
     if (number > kMaxNumber || number < std::numeric_limits<int32_t>::min()) return;
-    FormatNumbered(name_format, int32_t(number), out);
+    FormatNumbered(sequence.name_format, int32_t(number), out);
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int kPathSize = 4096;  // path buffers and the name pattern: 4095 chars and a NUL
+#include "platform/path_size.h"
 
 // Finds the number of a numbered path in its file name, the part PathFindFileNameA gives; a
 // folder's name never holds it. The number is what the search "^(.*?\D?)(\d+)(\..*)$"
@@ -14,19 +14,28 @@ constexpr int kPathSize = 4096;  // path buffers and the name pattern: 4095 char
 // [end, length)) and returns true. Iterative: any length is safe on a small stack.
 bool FindSequenceNumber(const char* path, std::size_t& digits_begin, std::size_t& digits_end);
 
-// Recognises a numbered path (see FindSequenceNumber) and counts the consecutive existing
-// files or folders from its number upward. Sets frame_count to 0 first. When the path is
-// numbered, sets first_number and name_format (a printf pattern with one %0Nd, every other '%'
-// doubled), sends the pattern to the debugger output and probes; otherwise sets first_number
-// to 0 and name_format to all zeros. A number above 2147483647, or a pattern longer than 4095
-// bytes, makes the path not numbered. The probe ends at the first missing path, at a path
-// longer than 4095 bytes, and before a number above 2147483647.
-void DetectSequence(const char* path, int32_t& first_number, int32_t& frame_count,
-                    char (&name_format)[kPathSize]);
+// A numbered run of files: the number of the opened one, how many consecutive ones exist from
+// it, and the printf pattern (one %0Nd, every other '%' doubled) that names each. frame_count
+// 0 and an all-zero pattern: a single image.
+struct Sequence {
+    int32_t first_number;
+    int32_t frame_count;
+    char name_format[kPathSize];
+};
 
-// Writes into out the path of the file that shows frame: path itself when frame_count < 1,
-// else name_format formatted with first_number + frame / max(1, dupnum) (division truncating
-// toward zero). When that number is outside the int32 range, or the path would not fit in
-// 4095 bytes, out is the empty path, which opens nothing.
-void FrameFilePath(int32_t frame_count, int32_t first_number, const char* name_format,
-                   const char* path, int32_t dupnum, int32_t frame, char (&out)[kPathSize]);
+// Recognises a numbered path (see FindSequenceNumber) and counts the consecutive existing
+// files or folders from its number upward. Sets sequence.frame_count to 0 first. When the path
+// is numbered, sets first_number and name_format, sends the pattern to the debugger output and
+// probes; otherwise sets first_number to 0 and name_format to all zeros. A number above
+// 2147483647, or a pattern longer than 4095 bytes, makes the path not numbered. The probe ends
+// at the first missing path, at a path longer than 4095 bytes, and before a number above
+// 2147483647.
+void DetectSequence(const char* path, Sequence& sequence);
+
+// Writes into out the path of the file that shows frame: path itself when
+// sequence.frame_count < 1, else name_format formatted with
+// first_number + frame / max(1, dupnum) (division truncating toward zero). When that number is
+// outside the int32 range, or the path would not fit in 4095 bytes, out is the empty path,
+// which opens nothing.
+void FrameFilePath(const Sequence& sequence, const char* path, int32_t dupnum, int32_t frame,
+                   char (&out)[kPathSize]);

@@ -42,9 +42,9 @@ void WriteSetting(const SettingKey& key, const Settings& s, char (&out)[kSetting
         DoubleToText(s.*key.real, out);
 }
 
-bool SettingsFilePath(char (&out)[kSettingsPathSize]) {
+bool SettingsFilePath(char (&out)[kPathSize]) {
     out[0] = '\0';
-    char exe[kSettingsPathSize];
+    char exe[kPathSize];
     const DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
     if (length == 0 || length >= sizeof exe) return false;  // no name, or a cut one
     PathRemoveFileSpecA(exe);
@@ -58,7 +58,7 @@ bool SettingsFilePath(char (&out)[kSettingsPathSize]) {
 
 void LoadSettings(Settings& s) {
     s = DefaultSettings();
-    char path[kSettingsPathSize];
+    char path[kPathSize];
     if (!SettingsFilePath(path)) return;
     char text[kSettingTextSize];
     for (const SettingKey& key : kSettingKeys) {
@@ -68,7 +68,7 @@ void LoadSettings(Settings& s) {
 }
 
 void SaveSettings(const Settings& s) {
-    char path[kSettingsPathSize];
+    char path[kPathSize];
     if (!SettingsFilePath(path)) return;
     char text[kSettingTextSize];
     for (const SettingKey& key : kSettingKeys) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/path_size.h"
 #include "settings/dialog_ids.h"
 #include "settings/number_text.h"
 
@@ -47,12 +48,10 @@ void ReadSetting(const SettingKey& key, const char* text, Settings& s);
 // Writes key's field of s in the form the file and the dialog show (settings/number_text.h).
 void WriteSetting(const SettingKey& key, const Settings& s, char (&out)[kSettingTextSize]);
 
-constexpr int kSettingsPathSize = 4096;  // executable and settings file paths: 4095 chars and a NUL
-
 // Writes into out "<directory of the host's executable>\voravoz_orera.ini". Returns false, with
 // out empty, when the executable's path or the composed path does not fit: a cut path is
 // never used.
-bool SettingsFilePath(char (&out)[kSettingsPathSize]);
+bool SettingsFilePath(char (&out)[kPathSize]);
 
 // Fills s from "voravoz_orera.ini" beside the host's executable, key by key, with the defaults
 // for whatever is absent, and all defaults when the path does not fit. Never fails, never

@@ -26,7 +26,7 @@ float WhitePoint(const std::vector<Pixel>& px, double clip) {
         row[3 * width + x] = px[x].e;
     }
     PeakCounts counts(width, clip);
-    CountRowPeaks(row.data(), width, counts);
+    CountRowPeaks(RowPlanes(row.data(), width), counts);
     return ClipWhitePoint(counts, clip);
 }
 
@@ -83,9 +83,9 @@ TEST(ClipWhitePoint, FrameEqualsTheFixedWhitePoint) {
         SCOPED_TRACE(c.name);
         const std::string image = rgbe::Image(int(c.pixels.size()), 1, c.pixels);
         for (double ex : {0.4545, 1.0, 2.2}) {
-            const DecodeResult clipped = DecodeBytes(image, 0.0, ex, c.clip);
+            const DecodeResult clipped = DecodeBytes(image, {0.0, ex, c.clip});
             // An all-black image keeps today's frame: the white point stays the maximum, 0.
-            const DecodeResult fixed = DecodeBytes(image, c.white > 0.0f ? c.white : 0.0, ex);
+            const DecodeResult fixed = DecodeBytes(image, {c.white > 0.0f ? c.white : 0.0, ex});
             ASSERT_EQ(clipped.result, 4 * int(c.pixels.size()));
             EXPECT_EQ(clipped.frame, fixed.frame);
         }
@@ -101,16 +101,16 @@ TEST(ClipWhitePoint, NoEffectUnlessAutomaticAndPositive) {
                  {0.0, -5.0},   {0.0, kNaN},   {-1.0, -kInf}};
     for (const Rule& rule : rules) {
         SCOPED_TRACE(std::to_string(rule.upper) + " " + std::to_string(rule.clip));
-        EXPECT_EQ(DecodeBytes(image, rule.upper, 0.4545, rule.clip).frame,
-                  DecodeBytes(image, rule.upper, 0.4545).frame);
+        EXPECT_EQ(DecodeBytes(image, {rule.upper, 0.4545, rule.clip}).frame,
+                  DecodeBytes(image, {rule.upper, 0.4545}).frame);
     }
 }
 
 // Under the image maximum, or a white point that falls back to it, clip picks the white point.
 TEST(ClipWhitePoint, DecidesUnderAnAutomaticWhitePoint) {
     const std::string image = rgbe::Image(4, 1, kTies);
-    EXPECT_NE(DecodeBytes(image, 0.0, 0.4545, 100.0).frame, DecodeBytes(image, 0.0, 0.4545).frame);
-    EXPECT_EQ(DecodeBytes(image, kNaN, 0.4545, 100.0).frame, DecodeBytes(image, 2.0, 0.4545).frame);
+    EXPECT_NE(DecodeBytes(image, {0.0, 0.4545, 100.0}).frame, DecodeBytes(image, {0.0, 0.4545}).frame);
+    EXPECT_EQ(DecodeBytes(image, {kNaN, 0.4545, 100.0}).frame, DecodeBytes(image, {2.0, 0.4545}).frame);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(Decode, ToneMapsWithTheExactFloatWidths) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DecodeResult r = DecodeBytes(c.file, c.upper, c.ex);
+        DecodeResult r = DecodeBytes(c.file, {c.upper, c.ex});
         EXPECT_EQ(r.result, static_cast<int>(c.frame.size() * 4));
         EXPECT_EQ(r.frame, c.frame);
     }
@@ -89,7 +89,7 @@ TEST(Decode, WritesRowsBottomUpAndReturnsTheByteCount) {
 
     std::vector<Pixel> px(6, Pixel{10, 20, 30, 128});
     px[0] = {200, 0, 0, 128};  // first file row, first pixel: the buffer's second row
-    DecodeResult six = DecodeBytes(rgbe::Image(3, 2, px), 200.0, 1.0);
+    DecodeResult six = DecodeBytes(rgbe::Image(3, 2, px), {200.0, 1.0});
     EXPECT_EQ(six.result, 24);
     EXPECT_EQ(six.frame[3], Bgra(0, 0, 255));
     EXPECT_EQ(six.frame[0], Bgra(38, 25, 12));
@@ -102,7 +102,7 @@ TEST(Decode, RunAndCopyCodes) {
         row += Bytes({129, 128, 0, 255, c == 3 ? 128 : 64, 128});
         for (int i = 0; i < 128; ++i) row += static_cast<char>(c == 3 ? 128 : i);
     }
-    DecodeResult r = DecodeBytes(rgbe::Header(256, 1) + row, 128.0, 1.0);
+    DecodeResult r = DecodeBytes(rgbe::Header(256, 1) + row, {128.0, 1.0});
     ASSERT_EQ(r.result, 256 * 4);
     EXPECT_EQ(r.frame[0], Bgra(255, 255, 255));
     EXPECT_EQ(r.frame[1], Bgra(127, 127, 127));
@@ -115,7 +115,7 @@ TEST(Decode, ShortScanlineLeavesBlack) {
     // Length 2 of width 4; the bytes 0 and 1 are not examined when the reading stays in limits.
     std::string row = Bytes({7, 7, 0, 2});
     for (int c = 0; c < 4; ++c) row += Bytes({130, 128});
-    DecodeResult r = DecodeBytes(rgbe::Header(4, 1) + row, 0.0, 1.0);
+    DecodeResult r = DecodeBytes(rgbe::Header(4, 1) + row, {0.0, 1.0});
     ASSERT_EQ(r.result, 16);
     EXPECT_EQ(r.frame, (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000}));
 }
@@ -148,7 +148,7 @@ TEST(Decode, OldRunsRepeatThePreviousPixel) {
     std::string file = rgbe::Header(261, 2) + a + Bytes({1, 1, 1, 2}) + b + run1 + run1;
     // Row 2: a run of 0 covers nothing but still shifts the next: 1 + 0 + 256 + 1 + 2 + 1.
     file += b + Bytes({1, 1, 1, 0}) + run1 + a + Bytes({1, 1, 1, 2}) + b;
-    DecodeResult r = DecodeBytes(file, 256.0, 1.0);
+    DecodeResult r = DecodeBytes(file, {256.0, 1.0});
     ASSERT_EQ(r.result, 261 * 2 * 4);
     const uint32_t pa = Bgra(127, 0, 255), pb = Bgra(63, 127, 0);
     // Buffer row 0 is the file's second row.
@@ -169,30 +169,42 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
         return s;
     };
     const std::string good = marker + components(Bytes({132, 1}));
+    // Flat reasons where an unmarked scanline breaks both forms: it is read flat in the end.
     struct Case {
         const char* name;
         std::string file;
+        Failure failure;
     } cases[] = {
         {"length above width",
-         rgbe::Header(4, 1) + Bytes({2, 2, 0, 5}) + components(Bytes({133, 1}))},
-        {"run past its component", rgbe::Header(4, 1) + marker + components(Bytes({133, 1}))},
+         rgbe::Header(4, 1) + Bytes({2, 2, 0, 5}) + components(Bytes({133, 1})),
+         Failure::kLengthAboveWidth},
+        {"run past its component", rgbe::Header(4, 1) + marker + components(Bytes({133, 1})),
+         Failure::kRunPastLength},
         {"copy past its component",
-         rgbe::Header(4, 1) + marker + components(Bytes({5, 1, 1, 1, 1, 1}))},
-        {"codes of 0 use up the block", rgbe::Header(4, 1) + marker + std::string(64, '\0')},
-        {"file ends before its last scanline", rgbe::Header(4, 2) + good},
-        {"file ends inside a scanline", rgbe::Header(4, 1) + good.substr(0, good.size() - 1)},
-        {"flat pixels run out", rgbe::Header(4, 1) + Bytes({9, 9, 9, 128, 9, 9, 9, 128})},
-        {"old run with no earlier pixel", rgbe::Header(2, 1) + Bytes({1, 1, 1, 1, 9, 9, 9, 128})},
+         rgbe::Header(4, 1) + marker + components(Bytes({5, 1, 1, 1, 1, 1})),
+         Failure::kCopyPastLength},
+        {"codes of 0 use up the block", rgbe::Header(4, 1) + marker + std::string(64, '\0'),
+         Failure::kBeyondBytesRead},
+        {"file ends before its last scanline", rgbe::Header(4, 2) + good, Failure::kFileEndsEarly},
+        {"file ends inside a scanline", rgbe::Header(4, 1) + good.substr(0, good.size() - 1),
+         Failure::kFileEndsEarly},
+        {"flat pixels run out", rgbe::Header(4, 1) + Bytes({9, 9, 9, 128, 9, 9, 9, 128}),
+         Failure::kFileEndsEarly},
+        {"old run with no earlier pixel", rgbe::Header(2, 1) + Bytes({1, 1, 1, 1, 9, 9, 9, 128}),
+         Failure::kOldRunFirst},
         {"old run past width",
-         rgbe::Header(3, 1) + Bytes({9, 9, 9, 128, 1, 1, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"shift beyond 32 bits", rgbe::Header(3, 1) + Bytes({9, 9, 9, 128}) +
-                                     Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0}) +
-                                     Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1})},
+         rgbe::Header(3, 1) + Bytes({9, 9, 9, 128, 1, 1, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0}),
+         Failure::kOldRunPastWidth},
+        {"shift beyond 32 bits",
+         rgbe::Header(3, 1) + Bytes({9, 9, 9, 128}) + Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0}) +
+             Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1}),
+         Failure::kOldRunPastWidth},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         DecodeResult r = DecodeBytes(c.file);
         EXPECT_EQ(r.result, -2);
+        EXPECT_EQ(r.failure, c.failure);
         for (uint32_t word : r.frame) ASSERT_EQ(word, kGuardWord);
     }
     EXPECT_EQ(DecodeBytes(rgbe::Header(4, 1) + good).result, 16);
@@ -207,6 +219,7 @@ TEST(Decode, SizesThatCannotBeRepresentedFailBeforeAnyWrite) {
         OpenQuietly(hdr, path);
         GuardedFrame frame(1);
         EXPECT_EQ(hdr.Decode(0.0, 0.4545, frame.data()), -2);
+        EXPECT_EQ(DecodeFrame(hdr, {}, frame.data()).failure, Failure::kByteCountTooLarge);
         EXPECT_TRUE(frame.Untouched());
     }
 }
@@ -277,9 +290,10 @@ TEST(Decode, FlatScanlineThatTheLooserReadingTakesForAdaptive) {
     std::string padded = first + std::string(16, '\0');  // the slack the decoder may load
     std::vector<uint8_t> row(size_t(width) * 4 + 16);
     const size_t available = std::min(size_t(MaxScanlineBytes(width)), first.size());
-    EXPECT_EQ(DecodeAdaptiveRow(reinterpret_cast<const uint8_t*>(padded.data()), available, width,
-                                row.data()),
-              -1);
+    size_t used = 0;
+    EXPECT_NE(DecodeAdaptiveRow(reinterpret_cast<const uint8_t*>(padded.data()), available,
+                                RowPlanes(row.data(), width), used),
+              Failure::kNone);
 
     const DecodeResult flat = DecodeBytes(file);
     const DecodeResult adaptive = DecodeBytes(rgbe::Image(width, height, px));

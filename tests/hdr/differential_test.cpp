@@ -1,25 +1,18 @@
 // The fast decoder against the float-plane reference: same result, same frame, byte for byte,
 // on every lookup path this processor can run (the scalar one always).
 #include <cmath>
-#include <functional>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "hdr/decode.h"
 #include "hdr_fixture.h"
 #include "reference_decode.h"
 
 namespace {
 
 using rgbe::Pixel;
-
-struct Setting {
-    double upper, ex;
-    double clip = 0.0;
-};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -29,49 +22,47 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kUppers[] = {0.0, -1.0, kNaN, 1e-39, kInf, 1.0, 0.4545, 300.0, 1e30};
 const double kExponents[] = {0.4545, 1.0, 2.2, 0.0, -1.0, -0.4545, kNaN, kInf, 1e-3};
 
-std::vector<Setting> AllSettings() {
-    std::vector<Setting> settings;
+std::vector<ToneSettings> AllSettings() {
+    std::vector<ToneSettings> settings;
     for (double upper : kUppers)
         for (double ex : kExponents) settings.push_back({upper, ex});
     return settings;
 }
 
-using Decoder = std::function<int(Hdr&, double, double, uint32_t*, double)>;
-
-DecodeResult DecodeWith(const Decoder& decode, const std::string& path, Setting s) {
+DecodeResult Reference(const std::string& path, ToneSettings s) {
     Hdr hdr;
     OpenQuietly(hdr, path);
     GuardedFrame frame(size_t(hdr.width) * size_t(hdr.height));
     DecodeResult r;
-    r.result = decode(hdr, s.upper, s.ex, frame.data(), s.clip);
+    r.result = ReferenceDecode(hdr, s, frame.data());
     EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
     r.frame = frame.Words();
     return r;
 }
 
+DecodeResult Fast(const std::string& path, ToneSettings s, LookupPath lookup) {
+    Hdr hdr;
+    OpenQuietly(hdr, path);
+    return DecodeOpened(hdr, s, lookup);
+}
+
 std::vector<LookupPath> RunnablePaths() {
     std::vector<LookupPath> paths;
-    for (LookupPath path : {LookupPath::kScalar, LookupPath::kSse2, LookupPath::kAvx2, LookupPath::kAvx512Vbmi})
+    for (LookupPath path : kLookupPaths)
         if (CanRun(path)) paths.push_back(path);
     return paths;
 }
 
-Decoder Fast(LookupPath path) {
-    return [path](Hdr& hdr, double upper, double ex, uint32_t* out, double clip) {
-        return DecodeFrame(hdr, upper, ex, out, clip, path, nullptr);
-    };
-}
-
 void ExpectSameAsReference(const std::string& name, const std::string& bytes,
-                           const std::vector<Setting>& settings) {
+                           const std::vector<ToneSettings>& settings) {
     const std::string path = WriteFixture("diff.hdr", bytes);
-    for (Setting s : settings) {
+    for (ToneSettings s : settings) {
         SCOPED_TRACE(name + " upper " + std::to_string(s.upper) + " ex " + std::to_string(s.ex) +
                      " clip " + std::to_string(s.clip));
-        const DecodeResult reference = DecodeWith(ReferenceDecode, path, s);
+        const DecodeResult reference = Reference(path, s);
         for (LookupPath lookup : RunnablePaths()) {
             SCOPED_TRACE(LookupPathName(lookup));
-            const DecodeResult fast = DecodeWith(Fast(lookup), path, s);
+            const DecodeResult fast = Fast(path, s, lookup);
             ASSERT_EQ(fast.result, reference.result);
             ASSERT_TRUE(fast.frame == reference.frame);
         }
@@ -181,7 +172,7 @@ std::string RandomImage(std::mt19937& rng, int width, int height, Form form,
     return out;
 }
 
-const std::vector<Setting> kFewSettings = {
+const std::vector<ToneSettings> kFewSettings = {
     {0.0, 0.4545}, {500.0, 2.2}, {-1.0, -1.0}, {0.0, 0.0}, {0.0, 0.4545, 1.0}};
 
 TEST(Differential, RandomImagesInEveryScanlineForm) {
@@ -203,8 +194,8 @@ TEST(Differential, RandomImagesInEveryScanlineForm) {
 
 // Clip percentages from next to nothing to past every pixel, under the white point rules where
 // clip decides (0, negative, NaN) and where it must not (500).
-std::vector<Setting> ClipSettings() {
-    std::vector<Setting> settings;
+std::vector<ToneSettings> ClipSettings() {
+    std::vector<ToneSettings> settings;
     for (double upper : {0.0, -1.0, kNaN, 500.0})
         for (double clip : {1e-9, 0.01, 0.5, 1.0, 5.0, 33.3, 99.99, 100.0, 250.0, kInf, -1.0, kNaN})
             settings.push_back({upper, 0.4545, clip});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hdr/decode.h"
 #include "hdr/hdr.h"
 #include "tests/support/guarded_frame.h"
 #include "tests/support/quiet_open.h"
@@ -21,22 +22,26 @@ inline std::string WriteFixture(const std::string& name, const std::string& byte
 }
 
 struct DecodeResult {
-    int result;
+    int result;                   // as Hdr::Decode returns it
     std::vector<uint32_t> frame;  // frame.size() words, kGuardWord where nothing was written
+    Failure failure = Failure::kNone;
 };
 
-// Opens bytes as a file and decodes it into a guarded frame of width*height words, so an
-// untouched buffer and a write outside it show.
-inline DecodeResult DecodeBytes(const std::string& bytes, double upper = 0.0, double ex = 0.4545,
-                                double clip = 0.0) {
+// Decodes hdr into a guarded frame of width*height words, so an untouched buffer and a write
+// outside it show.
+inline DecodeResult DecodeOpened(Hdr& hdr, const ToneSettings& settings = {},
+                                 LookupPath path = FastestLookupPath()) {
+    GuardedFrame frame(size_t(hdr.width) * size_t(hdr.height));
+    const DecodeOutcome outcome = DecodeFrame(hdr, settings, frame.data(), path);
+    EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
+    return {HostResult(outcome), frame.Words(), outcome.failure};
+}
+
+// Opens bytes as a file and decodes it (DecodeOpened).
+inline DecodeResult DecodeBytes(const std::string& bytes, const ToneSettings& settings = {}) {
     static int counter = 0;
     const std::string path = WriteFixture("decode_" + std::to_string(counter++) + ".hdr", bytes);
     Hdr hdr;
     OpenQuietly(hdr, path);
-    GuardedFrame frame(size_t(hdr.width) * size_t(hdr.height));
-    DecodeResult r;
-    r.result = hdr.Decode(upper, ex, frame.data(), clip);
-    EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
-    r.frame = frame.Words();
-    return r;
+    return DecodeOpened(hdr, settings);
 }

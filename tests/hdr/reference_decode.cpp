@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "hdr/tone_map.h"
 
 namespace {
 
@@ -145,7 +144,8 @@ void WriteFrame(const float* planes, float maximum, int32_t width, int32_t heigh
 
 }  // namespace
 
-int ReferenceDecode(Hdr& hdr, double upper, double ex, uint32_t* out, double clip) {
+int ReferenceDecode(Hdr& hdr, const ToneSettings& settings, uint32_t* out) {
+    const double upper = settings.upper, ex = settings.ex, clip = settings.clip;
     if (!out) return 0;
     if (!hdr.file) return 0;
     try {

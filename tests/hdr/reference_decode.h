@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "hdr/hdr.h"
+#include "hdr/tone_map.h"
 
 // Same contract as Hdr::Decode, on an opened hdr: the bytes written; 0 when out is null or no
 // file is open; -2 on any failure (allocation, damaged or truncated data), out untouched.
-// clip as in Hdr::Decode, found by sorting the pixels' largest values.
-int ReferenceDecode(Hdr& hdr, double upper, double ex, uint32_t* out, double clip = 0.0);
+// settings as in Hdr::Decode, clip's white point found by sorting the pixels' largest values.
+int ReferenceDecode(Hdr& hdr, const ToneSettings& settings, uint32_t* out);

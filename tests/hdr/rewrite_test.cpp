@@ -36,13 +36,13 @@ size_t RowOffset(const std::vector<Pixel>& px, int row) {
     return offset;
 }
 
-DecodeResult Reference(const std::string& bytes, double upper, double ex) {
+DecodeResult Reference(const std::string& bytes, const ToneSettings& settings) {
     const std::string path = WriteFixture("rewrite_reference.hdr", bytes);
     Hdr hdr;
     OpenQuietly(hdr, path);
     GuardedFrame frame(size_t(kWidth) * kHeight);
     DecodeResult r;
-    r.result = ReferenceDecode(hdr, upper, ex, frame.data());
+    r.result = ReferenceDecode(hdr, settings, frame.data());
     r.frame = frame.Words();
     return r;
 }
@@ -59,30 +59,30 @@ TEST(Rewrite, AFrameIsTheRenderingOfTheBytesReadOrAFailure) {
         const char* name;
         std::string bytes;
     } replacements[] = {{"damaged", damaged}, {"truncated", truncated}, {"other pixels", other}};
-    const struct { double upper, ex; } settings[] = {{0.0, 0.4545}, {300.0, 1.0}};
+    const ToneSettings settings[] = {{0.0, 0.4545}, {300.0, 1.0}};
 
     for (const auto& s : settings) {
-        const DecodeResult before = Reference(original, s.upper, s.ex);
+        const DecodeResult before = Reference(original, s);
         ASSERT_EQ(before.result, kWidth * kHeight * 4);
         for (const auto& replacement : replacements) {
-            const DecodeResult after = Reference(replacement.bytes, s.upper, s.ex);
+            const DecodeResult after = Reference(replacement.bytes, s);
             ASSERT_NE(after.frame, before.frame);  // else a mix-up could not show
             for (DecodeStep step : {DecodeStep::kMeasured, DecodeStep::kSurveyed}) {
-                for (LookupPath path : {LookupPath::kScalar, LookupPath::kAvx512Vbmi}) {
+                for (LookupPath path : kLookupPaths) {
                     if (!CanRun(path)) continue;
                     SCOPED_TRACE(std::string(replacement.name) + " after step " +
                                  std::to_string(int(step)) + " on path " +
-                                 std::to_string(int(path)));
+                                 LookupPathName(path));
                     const std::string file = WriteFixture("rewritten.hdr", original);
                     Hdr hdr;
                     OpenQuietly(hdr, file);
                     GuardedFrame frame(size_t(kWidth) * kHeight);
-                    const int result = DecodeFrame(
-                        hdr, s.upper, s.ex, frame.data(), 0.0, path, [&](DecodeStep at) {
+                    const int result = HostResult(
+                        DecodeFrame(hdr, s, frame.data(), path, [&](DecodeStep at) {
                             if (at == step) {
                                 ASSERT_TRUE(rgbe::WriteFile(file, replacement.bytes));
                             }
-                        });
+                        }));
                     // Measured but not yet read: the decoder reads the new bytes. After the
                     // first pass it has the original's in memory and never reads the file again.
                     const DecodeResult& expected = step == DecodeStep::kMeasured ? after : before;

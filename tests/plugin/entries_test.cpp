@@ -58,7 +58,7 @@ class Entries : public ::testing::Test {
         }
     }
 
-    InputHandlePtr Open(const std::string& path) {
+    InputHandlePtr OpenHandle(const std::string& path) {
         InputHandlePtr h = t_.open(path.c_str());
         if (h != nullptr) open_.push_back(h);
         return h;
@@ -116,7 +116,7 @@ TEST_F(Entries, InitAndExitSucceedEveryTime) {
 
 TEST_F(Entries, SingleImageIsDescribed) {
     Put("still.hdr", 3, 5, 3);
-    InputHandlePtr h = Open(Path("still.hdr"));
+    InputHandlePtr h = OpenHandle(Path("still.hdr"));
     ASSERT_NE(h, nullptr);
 
     InputInfo info;
@@ -148,7 +148,7 @@ TEST_F(Entries, SingleImageIsDescribed) {
 
 TEST_F(Entries, SingleImageIsHeldForDupnumFrames) {
     Put("still.hdr", 3, 5, 3);
-    InputHandlePtr h = Open(Path("still.hdr"));
+    InputHandlePtr h = OpenHandle(Path("still.hdr"));
     ASSERT_NE(h, nullptr);
     const std::vector<uint32_t> expected = Expected(Path("still.hdr"));
     for (int frame : {0, 59, 60, -7, 2147483647}) {
@@ -171,7 +171,7 @@ class Sequences : public Entries, public ::testing::WithParamInterface<SequenceC
 TEST_P(Sequences, FramesMapToFiles) {
     const SequenceCase& c = GetParam();
     for (size_t i = 0; i < c.files.size(); ++i) Put(c.files[i], int(i));
-    InputHandlePtr h = Open(Path(c.open));
+    InputHandlePtr h = OpenHandle(Path(c.open));
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(Info(h).frames, c.frames);
     for (const auto& [frame, file] : c.shows) {
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Entries, MissingFileOpensAsEmptyImage) {
-    InputHandlePtr h = Open(Path("absent.hdr"));
+    InputHandlePtr h = OpenHandle(Path("absent.hdr"));
     ASSERT_NE(h, nullptr);
     const InputInfo info = Info(h);
     EXPECT_EQ(info.format->biWidth, 0);
@@ -255,36 +255,41 @@ TEST_F(Entries, MissingFileOpensAsEmptyImage) {
     EXPECT_EQ(info.format->biSize, 40u);
 }
 
-// The host sizes its buffer from the opened file, so a sequence file of another size would not
-// fit it: its frames are refused and the buffer is left alone.
+// The host sizes its buffer from the opened file, so a file of another size would not fit it:
+// a sequence file of another size, or the opened file rewritten at another size after the
+// open. Its frames are refused and the buffer is left alone.
 TEST_F(Entries, FileOfAnotherSizeIsRefused) {
-    const std::pair<int, int> sizes[] = {{4, 4}, {16, 2}, {8, 1}, {8, 3}, {2, 8}};
-    for (const auto& [width, height] : sizes) {
-        const std::string dir = "w" + std::to_string(width) + "h" + std::to_string(height);
-        std::filesystem::create_directories(Path(dir));
-        Put(dir + "/shot01.hdr", 0);
-        Put(dir + "/shot02.hdr", 1, width, height);
-        InputHandlePtr h = Open(Path(dir + "/shot01.hdr"));
+    const struct {
+        const char* name;
+        bool rewritten;  // false: shot02.hdr beside the opened shot01.hdr
+        int width, height;
+    } cases[] = {
+        {"sequence-file-square", false, 4, 4},     {"sequence-file-wider", false, 16, 2},
+        {"sequence-file-shorter", false, 8, 1},    {"sequence-file-taller", false, 8, 3},
+        {"sequence-file-transposed", false, 2, 8}, {"image-rewritten-wider", true, 16, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string(c.name) + "/";
+        const std::string opened = dir + (c.rewritten ? "still.hdr" : "shot01.hdr");
+        Put(dir, 0);
+        Put(opened, 0);
+        if (!c.rewritten) Put(dir + "shot02.hdr", 1, c.width, c.height);
+        InputHandlePtr h = OpenHandle(Path(opened));
         ASSERT_NE(h, nullptr);
-        const Frame f = Read(t_, h, 60, 64);
-        EXPECT_EQ(f.result, 0) << dir;
-        EXPECT_TRUE(f.untouched) << dir;
-        EXPECT_EQ(Read(t_, h, 0).result, kWidth * kHeight * 4) << dir;
+        if (c.rewritten) Put(opened, 0, c.width, c.height);
+        const Frame f = Read(t_, h, c.rewritten ? 0 : 60, 64);
+        EXPECT_EQ(f.result, 0);
+        EXPECT_TRUE(f.untouched);
+        if (!c.rewritten) {
+            EXPECT_EQ(Read(t_, h, 0).result, kWidth * kHeight * 4);
+        }
     }
-}
-
-TEST_F(Entries, ImageRewrittenWithAnotherSizeIsRefused) {
-    Put("still.hdr", 0);
-    InputHandlePtr h = Open(Path("still.hdr"));
-    Put("still.hdr", 0, kWidth * 2, kHeight);
-    const Frame f = Read(t_, h, 0, 64);
-    EXPECT_EQ(f.result, 0);
-    EXPECT_TRUE(f.untouched);
 }
 
 TEST_F(Entries, NullBufferReadsNothing) {
     Put("still.hdr", 0);
-    EXPECT_EQ(t_.read_video(Open(Path("still.hdr")), 0, nullptr), 0);
+    EXPECT_EQ(t_.read_video(OpenHandle(Path("still.hdr")), 0, nullptr), 0);
 }
 
 TEST_F(Entries, CloseAcceptsNull) {
@@ -296,7 +301,7 @@ TEST_F(Entries, CloseAcceptsNull) {
 TEST_F(Entries, PathMustFitTheHandle) {
     EXPECT_EQ(t_.open(nullptr), nullptr);
     const std::string longest(4095, 'a');
-    InputHandlePtr h = Open(longest);
+    InputHandlePtr h = OpenHandle(longest);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(Info(h).format->biWidth, 0);
     EXPECT_EQ(t_.open(std::string(4096, 'a').c_str()), nullptr);
@@ -318,7 +323,7 @@ TEST_P(ClipLength, FollowsFileCountAndDupnum) {
     SaveSettings({0.0, 0.4545, c.dupnum, 0.0});
     Put("still.hdr", 0);
     for (int i = 1; i <= c.files; ++i) Put("shot0" + std::to_string(i) + ".hdr", i);
-    InputHandlePtr h = Open(Path(c.files == 0 ? "still.hdr" : "shot01.hdr"));
+    InputHandlePtr h = OpenHandle(Path(c.files == 0 ? "still.hdr" : "shot01.hdr"));
     EXPECT_EQ(Info(h).frames, c.frames);
 }
 
@@ -338,41 +343,40 @@ TEST_F(Entries, DupnumBelowOneShowsEachImageOnce) {
     SaveSettings({0.0, 0.4545, 0, 0.0});
     Put("shot01.hdr", 0);
     Put("shot02.hdr", 1);
-    InputHandlePtr h = Open(Path("shot01.hdr"));
+    InputHandlePtr h = OpenHandle(Path("shot01.hdr"));
     EXPECT_EQ(Read(t_, h, 1).words, Expected(Path("shot02.hdr")));
 }
 
-// clip, which only the file sets, is kept by a handle like the other settings.
-TEST_F(Entries, HandleKeepsItsClip) {
+// A handle keeps the settings it loaded at open, clip (which only the file sets) included;
+// only later opens see a change of the file.
+TEST_F(Entries, HandleKeepsTheSettingsOfItsOpen) {
+    const struct {
+        const char* name;
+        const char* file;  // written between the opens; null: later saved with SaveSettings
+        Settings later;    // what the second open loads
+    } cases[] = {
+        {"clip", "[settings]\r\nclip=50\r\n", {0.0, 0.4545, 60, 50.0}},
+        {"saved", nullptr, {512.0, 1.0, 10, 0.0}},
+    };
     Put("still.hdr", 0);
-    InputHandlePtr before = Open(Path("still.hdr"));
-    std::ofstream(SettingsFile(), std::ios::binary) << "[settings]\r\nclip=50\r\n";
-    InputHandlePtr after = Open(Path("still.hdr"));
-
-    Settings clipped = kDefaults;
-    clipped.clip = 50.0;
     const std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));
-    const std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), clipped);
-    ASSERT_NE(old_frame, new_frame);
-    EXPECT_EQ(Read(t_, before, 0).words, old_frame);
-    EXPECT_EQ(Read(t_, after, 0).words, new_frame);
-}
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(SettingsFile());
+        InputHandlePtr before = OpenHandle(Path("still.hdr"));
+        if (c.file != nullptr)
+            std::ofstream(SettingsFile(), std::ios::binary) << c.file;
+        else
+            SaveSettings(c.later);
+        InputHandlePtr after = OpenHandle(Path("still.hdr"));
 
-// A handle keeps the settings it loaded at open; only later opens see a save.
-TEST_F(Entries, HandleKeepsItsSettings) {
-    Put("still.hdr", 0);
-    InputHandlePtr before = Open(Path("still.hdr"));
-    const Settings saved = {512.0, 1.0, 10, 0.0};
-    SaveSettings(saved);
-    InputHandlePtr after = Open(Path("still.hdr"));
-
-    EXPECT_EQ(Info(before).frames, 60);
-    EXPECT_EQ(Info(after).frames, 10);
-    const std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));
-    const std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), saved);
-    ASSERT_NE(old_frame, new_frame);
-    EXPECT_EQ(Read(t_, before, 0).words, old_frame);
-    EXPECT_EQ(Read(t_, after, 0).words, new_frame);
+        EXPECT_EQ(Info(before).frames, 60);
+        EXPECT_EQ(Info(after).frames, c.later.dupnum);
+        const std::vector<uint32_t> new_frame = Expected(Path("still.hdr"), c.later);
+        ASSERT_NE(old_frame, new_frame);
+        EXPECT_EQ(Read(t_, before, 0).words, old_frame);
+        EXPECT_EQ(Read(t_, after, 0).words, new_frame);
+    }
 }
 
 }  // namespace

@@ -185,29 +185,27 @@ TEST_F(SequenceFolder, DetectsNumberCountAndPattern) {
         fs::remove_all(root_);
         fs::create_directories(root_);
         Create(c.files);
-        int32_t first = -1, count = -1;
-        char format[kPathSize];
-        std::fill(std::begin(format), std::end(format), 'x');
-        DetectSequence(Path(c.opened).c_str(), first, count, format);
-        EXPECT_EQ(first, c.first_number);
-        EXPECT_EQ(count, c.frame_count);
-        EXPECT_EQ(std::string(format), c.pattern.empty() ? "" : Pattern(c.pattern));
+        Sequence found{-1, -1, {}};
+        std::fill(std::begin(found.name_format), std::end(found.name_format), 'x');
+        DetectSequence(Path(c.opened).c_str(), found);
+        EXPECT_EQ(found.first_number, c.first_number);
+        EXPECT_EQ(found.frame_count, c.frame_count);
+        EXPECT_EQ(std::string(found.name_format), c.pattern.empty() ? "" : Pattern(c.pattern));
         if (c.pattern.empty()) {
-            EXPECT_EQ(std::string(format, kPathSize), std::string(kPathSize, '\0'));
+            EXPECT_EQ(std::string(found.name_format, kPathSize), std::string(kPathSize, '\0'));
         }
 #ifndef _WIN32
         // The pattern, exactly as stored, goes to the debugger; nothing when not numbered.
-        EXPECT_EQ(StandInTakeDebugOutput(), format);
+        EXPECT_EQ(StandInTakeDebugOutput(), found.name_format);
 #endif
     }
 }
 
 TEST(DetectSequence, BareNameHasAnEmptyPrefix) {
-    int32_t first = 0, count = 0;
-    char format[kPathSize];
-    DetectSequence("0001.hdr", first, count, format);
-    EXPECT_STREQ(format, "%04d.hdr");
-    EXPECT_EQ(first, 1);
+    Sequence found;
+    DetectSequence("0001.hdr", found);
+    EXPECT_STREQ(found.name_format, "%04d.hdr");
+    EXPECT_EQ(found.first_number, 1);
 }
 
 // A pattern longer than 4095 bytes makes the path not numbered.
@@ -224,16 +222,15 @@ TEST(DetectSequence, PatternMustFitWhole) {
         {std::string(4088, 'a') + "1.hdr", false},
     };
     for (const Case& c : cases) {
-        int32_t first = -1, count = -1;
-        char format[kPathSize];
-        DetectSequence(c.path.c_str(), first, count, format);
-        EXPECT_EQ(first, c.numbered ? 1 : 0);
-        EXPECT_EQ(count, 0);
-        EXPECT_EQ(format[0] != '\0', c.numbered);
+        Sequence found{-1, -1, {}};
+        DetectSequence(c.path.c_str(), found);
+        EXPECT_EQ(found.first_number, c.numbered ? 1 : 0);
+        EXPECT_EQ(found.frame_count, 0);
+        EXPECT_EQ(found.name_format[0] != '\0', c.numbered);
         if (c.numbered) {
             // Each '%' doubled, the digit "1" become "%01d".
             const auto percents = std::count(c.path.begin(), c.path.end(), '%');
-            EXPECT_EQ(std::strlen(format), c.path.size() + std::size_t(percents) + 3);
+            EXPECT_EQ(std::strlen(found.name_format), c.path.size() + std::size_t(percents) + 3);
         }
     }
 #ifndef _WIN32
@@ -250,12 +247,11 @@ TEST_F(SequenceFolder, ProbeEndsAtAPathThatDoesNotFit) {
     std::ofstream(dir / "s10000.hd") << "x";
     const std::string opened = (dir / "s9999.hdr").string();
     ASSERT_EQ(opened.size(), 4095u);
-    int32_t first = 0, count = 0;
-    char format[kPathSize];
-    DetectSequence(opened.c_str(), first, count, format);
+    Sequence found;
+    DetectSequence(opened.c_str(), found);
     StandInTakeDebugOutput();
-    EXPECT_EQ(first, 9999);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(found.first_number, 9999);
+    EXPECT_EQ(found.frame_count, 1);
 }
 #endif
 

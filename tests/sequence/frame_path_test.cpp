@@ -14,6 +14,14 @@ struct FrameCase {
     std::string expected;
 };
 
+// The record DetectSequence fills for a run of frame_count files from first_number.
+Sequence MakeSequence(int32_t frame_count, int32_t first_number, const std::string& name_format) {
+    Sequence s{first_number, frame_count, {}};
+    EXPECT_LT(name_format.size(), sizeof s.name_format);
+    name_format.copy(s.name_format, sizeof s.name_format - 1);
+    return s;
+}
+
 // A run of three from shot001 held 60 frames each, unless a case says otherwise.
 const FrameCase kFrameCases[] = {
     {0, 0, "", 60, 0, "single.hdr"},
@@ -42,19 +50,21 @@ const FrameCase kFrameCases[] = {
 TEST(FrameFilePath, MapsFramesToFiles) {
     for (const FrameCase& c : kFrameCases) {
         char out[kPathSize];
-        FrameFilePath(c.frame_count, c.first_number, c.name_format, "single.hdr", c.dupnum, c.frame,
-                      out);
+        FrameFilePath(MakeSequence(c.frame_count, c.first_number, c.name_format), "single.hdr",
+                      c.dupnum, c.frame, out);
         EXPECT_EQ(std::string(out), c.expected) << c.name_format << " frame " << c.frame;
     }
 }
 
 // A frame path that would not fit in 4095 bytes is the empty path, never a cut one.
 TEST(FrameFilePath, PathThatDoesNotFitOpensNothing) {
-    const std::string format = std::string(4095 - 6, 'a') + "%02d.hdr";
+    // 99 gives 4095 bytes, 100 one more.
+    const std::string format = std::string(4095 - 6, 'a') + "%d.hdr";
+    const Sequence run = MakeSequence(1, 99, format);
     char out[kPathSize];
-    FrameFilePath(1, 99, format.c_str(), "single.hdr", 1, 0, out);
+    FrameFilePath(run, "single.hdr", 1, 0, out);
     EXPECT_EQ(std::string(out).size(), 4095u);
-    FrameFilePath(1, 99, format.c_str(), "single.hdr", 1, 1, out);
+    FrameFilePath(run, "single.hdr", 1, 1, out);
     EXPECT_STREQ(out, "");
 }
 

@@ -152,17 +152,16 @@ TEST(FindSequenceNumber, LargestPathsFitASmallStack) {
         ASSERT_EQ(c.path.size(), n);
         bool numbered = false;
         std::size_t begin = 0, end = 0;
-        int32_t first = 0, count = 0;
-        char format[kPathSize];
+        Sequence found;
         ASSERT_TRUE(RunOnOneMebibyteStack([&] {
             numbered = FindSequenceNumber(c.path.c_str(), begin, end);
-            DetectSequence(c.path.c_str(), first, count, format);
+            DetectSequence(c.path.c_str(), found);
         }));
         EXPECT_EQ(numbered, c.digits != 0);
         if (numbered) {
             EXPECT_EQ(end - begin, c.digits);
         }
-        EXPECT_EQ(count, 0);
+        EXPECT_EQ(found.frame_count, 0);
     }
 }
 

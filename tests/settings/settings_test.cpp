@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 #include "settings/number_text.h"
@@ -29,7 +30,7 @@ class SettingsFile : public ::testing::Test {
 #ifndef _WIN32
         StandInSetModuleFileName(scratch_.File("host.exe").c_str());
 #endif
-        char path[kSettingsPathSize];
+        char path[kPathSize];
         ASSERT_TRUE(SettingsFilePath(path));
         path_ = path;
         Remove();
@@ -58,9 +59,9 @@ class SettingsFile : public ::testing::Test {
     std::string Read() const {
         return FileBytes(FsPath());
     }
-    std::string Stored(const char* key) const {
+    std::string Stored(const char* key, const char* section = "settings") const {
         char text[kSettingTextSize];
-        GetPrivateProfileStringA("settings", key, "<absent>", text, sizeof text, path_.c_str());
+        GetPrivateProfileStringA(section, key, "<absent>", text, sizeof text, path_.c_str());
         return text;
     }
 
@@ -176,83 +177,95 @@ TEST_F(SettingsFile, DefaultsComeFromTheKeyTable) {
     EXPECT_EQ(s.clip, d.clip);
 }
 
-// clip is edited in the file only: a save neither writes it nor disturbs a line already there.
-TEST_F(SettingsFile, SavingWritesNoClip) {
-    SaveSettings({1.0, 2.0, 3, 50.0});
-    EXPECT_EQ(Stored("clip"), "<absent>");
+// Both not a number or equal.
+bool Same(double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : a == b;
 }
 
-TEST_F(SettingsFile, SavingKeepsTheClipLine) {
-    Write("[settings]\r\nupper=9\r\nclip=2.5\r\ndupnum=1\r\n");
-    SaveSettings({1.0, 2.0, 3, 50.0});
-    EXPECT_EQ(Stored("clip"), "2.5");
-    EXPECT_EQ(Stored("upper"), "1.0000");
-    Settings s{};
-    LoadSettings(s);
-    EXPECT_EQ(s.clip, 2.5);
-    EXPECT_EQ(s.dupnum, 3);
-}
-
-TEST_F(SettingsFile, SavedDefaultsReadBackWithTheirTexts) {
-    SaveSettings(DefaultSettings());
-    EXPECT_EQ(Stored("upper"), "0.0000");
-    EXPECT_EQ(Stored("ex"), "0.4545");
-    EXPECT_EQ(Stored("dupnum"), "60");
-    Settings s{};
-    LoadSettings(s);
-    EXPECT_EQ(s.upper, 0.0);
-    EXPECT_EQ(s.ex, 0.4545);
-    EXPECT_EQ(s.dupnum, 60);
-}
+struct StoredText {
+    const char* section;
+    const char* key;
+    const char* text;  // "<absent>": no such key
+};
 
 struct SaveCase {
+    const char* name;
+    std::string before;  // the file before the save; empty: none
     Settings saved;
-    std::string upper, ex, dupnum;
-    Settings loaded;
+    std::vector<StoredText> stored;  // texts in the file after the save
+    const char* kept;                // a line of the file before that the save keeps; null: none
+    Settings loaded;                 // a load after the save
 };
 
 const SaveCase kSaveCases[] = {
-    {{1.23456, -2.0, -5, 0.0}, "1.2346", "-2.0000", "-5", {1.2346, -2.0, -5, 0.0}},
-    {{1e300, kInf, INT32_MIN, 0.0}, "1e+300", "inf", "-2147483648", {1e300, kInf, INT32_MIN, 0.0}},
-    {{-kInf, 1e-9, 0, 0.0}, "-inf", "0.0000", "0", {-kInf, 0.0, 0, 0.0}},
+    {"four-decimals",
+     "",
+     {1.23456, -2.0, -5, 0.0},
+     {{"settings", "upper", "1.2346"}, {"settings", "ex", "-2.0000"}, {"settings", "dupnum", "-5"}},
+     nullptr,
+     {1.2346, -2.0, -5, 0.0}},
+    {"large-and-infinite",
+     "",
+     {1e300, kInf, INT32_MIN, 0.0},
+     {{"settings", "upper", "1e+300"},
+      {"settings", "ex", "inf"},
+      {"settings", "dupnum", "-2147483648"}},
+     nullptr,
+     {1e300, kInf, INT32_MIN, 0.0}},
+    {"tiny-and-minus-infinity",
+     "",
+     {-kInf, 1e-9, 0, 0.0},
+     {{"settings", "upper", "-inf"}, {"settings", "ex", "0.0000"}, {"settings", "dupnum", "0"}},
+     nullptr,
+     {-kInf, 0.0, 0, 0.0}},
+    {"defaults",
+     "",
+     DefaultSettings(),
+     {{"settings", "upper", "0.0000"}, {"settings", "ex", "0.4545"}, {"settings", "dupnum", "60"}},
+     nullptr,
+     DefaultSettings()},
+    {"not-a-number", "", {kNan, -kNan, 1, 0.0}, {}, nullptr, {kNan, kNan, 1, 0.0}},
+    // clip is edited in the file only: a save neither writes it nor disturbs a line already
+    // there.
+    {"no-clip-written",
+     "",
+     {1.0, 2.0, 3, 50.0},
+     {{"settings", "clip", "<absent>"}},
+     nullptr,
+     {1.0, 2.0, 3, 0.0}},
+    {"clip-line-kept",
+     "[settings]\r\nupper=9\r\nclip=2.5\r\ndupnum=1\r\n",
+     {1.0, 2.0, 3, 50.0},
+     {{"settings", "clip", "2.5"}, {"settings", "upper", "1.0000"}},
+     nullptr,
+     {1.0, 2.0, 3, 2.5}},
+    {"rest-of-the-file-kept",
+     "; comment\r\n[other]\r\nupper=9\r\n[settings]\r\nex=1\r\nkeep=me\r\n",
+     {2.0, 3.0, 4, 0.0},
+     {{"other", "upper", "9"}, {"settings", "keep", "me"}},
+     "; comment",
+     {2.0, 3.0, 4, 0.0}},
 };
 
 TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
     for (const SaveCase& c : kSaveCases) {
-        SCOPED_TRACE(c.upper);
+        SCOPED_TRACE(c.name);
+        Remove();
+        if (!c.before.empty()) Write(c.before);
         SaveSettings(c.saved);
-        EXPECT_EQ(Stored("upper"), c.upper);
-        EXPECT_EQ(Stored("ex"), c.ex);
-        EXPECT_EQ(Stored("dupnum"), c.dupnum);
+        for (const StoredText& t : c.stored) {
+            EXPECT_EQ(Stored(t.key, t.section), t.text) << t.section << "." << t.key;
+        }
+        if (c.kept != nullptr) {
+            EXPECT_NE(Read().find(c.kept), std::string::npos);
+        }
         Settings s{};
         LoadSettings(s);
-        EXPECT_EQ(s.upper, c.loaded.upper);
-        EXPECT_EQ(s.ex, c.loaded.ex);
+        EXPECT_TRUE(Same(s.upper, c.loaded.upper)) << s.upper;
+        EXPECT_TRUE(Same(s.ex, c.loaded.ex)) << s.ex;
         EXPECT_EQ(s.dupnum, c.loaded.dupnum);
+        EXPECT_EQ(s.clip, c.loaded.clip);
     }
-}
-
-TEST_F(SettingsFile, NotANumberIsSavedSoThatItLoadsBack) {
-    SaveSettings({kNan, -kNan, 1, 0.0});
-    Settings s{};
-    LoadSettings(s);
-    EXPECT_TRUE(std::isnan(s.upper));
-    EXPECT_TRUE(std::isnan(s.ex));
-}
-
-TEST_F(SettingsFile, SavingKeepsTheRestOfTheFile) {
-    Write("; comment\r\n[other]\r\nupper=9\r\n[settings]\r\nex=1\r\nkeep=me\r\n");
-    SaveSettings({2.0, 3.0, 4, 0.0});
-    char other[kSettingTextSize];
-    GetPrivateProfileStringA("other", "upper", "", other, sizeof other, path_.c_str());
-    EXPECT_STREQ(other, "9");
-    EXPECT_EQ(Stored("keep"), "me");
-    EXPECT_NE(Read().find("; comment"), std::string::npos);
-    Settings s{};
-    LoadSettings(s);
-    EXPECT_EQ(s.upper, 2.0);
-    EXPECT_EQ(s.ex, 3.0);
-    EXPECT_EQ(s.dupnum, 4);
 }
 
 TEST_F(SettingsFile, TextsUseAPointUnderACommaLocale) {
@@ -281,7 +294,7 @@ TEST_F(SettingsFile, PathIsTheExecutablesDirectoryAndTheFileName) {
     };
     for (const Case& c : cases) {
         StandInSetModuleFileName(c.executable.c_str());
-        char path[kSettingsPathSize];
+        char path[kPathSize];
         EXPECT_TRUE(SettingsFilePath(path));
         EXPECT_EQ(std::string(path), c.expected);
     }
@@ -305,7 +318,7 @@ TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
     const fs::path too_long = DeepFolder(scratch_.path() / "b", 4078);
     std::ofstream(too_long / "voravoz_orera.in", std::ios::binary) << seven;
     StandInSetModuleFileName((too_long / "e.exe").string().c_str());
-    char path[kSettingsPathSize];
+    char path[kPathSize];
     EXPECT_FALSE(SettingsFilePath(path));
     EXPECT_STREQ(path, "");
     Settings s{};
@@ -319,7 +332,7 @@ TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
 
 TEST_F(SettingsFile, AnExecutablePathThePlatformCutIsRefused) {
     StandInSetModuleFileName(scratch_.File(std::string(5000, 'e')).c_str());
-    char path[kSettingsPathSize];
+    char path[kPathSize];
     EXPECT_FALSE(SettingsFilePath(path));
 }
 #endif

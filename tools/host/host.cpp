@@ -9,19 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "plugin/host_records.h"
 #include "settings/settings.h"
 #include "tools/bmp_writer.h"
+#include "tools/host/plugin_module.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
 #include "version.h"
-
-#ifndef _WIN32
-#include "plugin/input.h"
-#endif
 
 namespace {
 
@@ -45,53 +44,33 @@ const char kUsage[] =
     "  --dupnum N       frames each image is held\n"
     "  --clip PERCENT   with the automatic white point, the share of pixels let clip to white\n";
 
-struct Plugin {
-    PluginTable* table = nullptr;
-    HINSTANCE instance = nullptr;
-};
-
-#ifdef _WIN32
-bool Load(std::string module, Plugin& plugin) {
-    if (module.empty()) {
-        char exe[MAX_PATH];
-        const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-        if (n == 0 || n >= sizeof exe) return false;
-        PathRemoveFileSpecA(exe);
-        module = std::string(exe) + "\\voravoz_orera.aui";
-    }
-    // LoadLibrary wants a full path with backslashes to search nothing else.
-    char full[MAX_PATH];
-    const DWORD n = GetFullPathNameA(module.c_str(), sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full) return false;
-    for (char& c : full)
-        if (c == '/') c = '\\';
-    HMODULE dll = LoadLibraryA(full);
-    if (dll == nullptr) {
-        std::fprintf(stderr, "cannot load %s (error %lu)\n", full, GetLastError());
-        return false;
-    }
-    using GetTable = PluginTable* (*)();
-    auto get = reinterpret_cast<GetTable>(
-        reinterpret_cast<void (*)()>(GetProcAddress(dll, "GetInputPluginTable")));
-    if (get == nullptr) {
-        std::fprintf(stderr, "%s exports no GetInputPluginTable\n", full);
-        return false;
-    }
-    std::printf("module: %s\n", full);
-    plugin = {get(), dll};
-    return plugin.table != nullptr;
-}
-#else
-bool Load(const std::string&, Plugin& plugin) {
-    plugin = {GetInputPluginTable(), nullptr};
-    return true;
-}
-#endif
-
 std::string Stem(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return name.substr(0, name.rfind('.'));
+}
+
+// A buffer for one frame of the size bmi announces, and its size in bytes; null, with a
+// message, when there are no pixels, when the frame's bytes pass what read_video's int result
+// counts, or when the buffer cannot be allocated (a 32-bit process runs short well before that).
+std::unique_ptr<uint32_t[]> FrameBuffer(const BITMAPINFOHEADER& bmi, int& bytes) {
+    const int32_t width = bmi.biWidth, height = bmi.biHeight;
+    if (width <= 0 || height <= 0) {
+        std::printf("  no frame to read: %d x %d pixels\n", int(width), int(height));
+        return nullptr;
+    }
+    // Compared by division: two dimensions near 2^31 make width * height * 4 overflow 64 bits.
+    if (int64_t{width} * height > INT32_MAX / 4) {
+        std::printf("  a frame of %d x %d pixels is more than the %d bytes a read can give\n",
+                    int(width), int(height), INT32_MAX);
+        return nullptr;
+    }
+    bytes = width * height * 4;
+    std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[size_t(width) * height]);
+    if (!buffer)
+        std::printf("  cannot allocate %d bytes for a frame of %d x %d pixels\n", bytes,
+                    int(width), int(height));
+    return buffer;
 }
 
 // Opens clip, prints its description, writes the given frames (all of frames_wanted that lie
@@ -111,12 +90,12 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
                 int(info.scale), int(info.frames), double(info.frames) * info.scale / info.rate,
                 info.flag == 1 ? "video only" : "no video");
     if (frames_wanted.empty()) frames_wanted = {0, info.frames - 1};
-    const int64_t bytes = int64_t{bmi.biWidth} * bmi.biHeight * 4;
-    bool ok = bmi.biWidth > 0 && bmi.biHeight > 0 && bytes <= INT32_MAX;
-    std::vector<uint32_t> buffer(ok ? size_t(bytes / 4) : 0);
+    int bytes = 0;
+    const std::unique_ptr<uint32_t[]> buffer = FrameBuffer(bmi, bytes);
+    bool ok = buffer != nullptr;
     for (int frame : frames_wanted) {
         if (!ok) break;
-        const int got = t.read_video(ih, frame, buffer.data());
+        const int got = t.read_video(ih, frame, buffer.get());
         if (got != bytes) {
             std::printf("  frame %d: not decoded (%d bytes)\n", frame, got);
             ok = false;
@@ -125,7 +104,7 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
         char name[64];
         std::snprintf(name, sizeof name, "_%06d.bmp", frame);
         const std::string out = out_dir + "/" + Stem(clip) + name;
-        const bool written = WriteBmp(out, buffer.data(), bmi.biWidth, bmi.biHeight);
+        const bool written = WriteBmp(out, buffer.get(), bmi.biWidth, bmi.biHeight);
         std::printf("  frame %d -> %s%s\n", frame, out.c_str(), written ? "" : " (write failed)");
         ok = ok && written;
     }
@@ -180,7 +159,7 @@ bool PlaySample(const PluginTable& t, const std::string& dir) {
 // Where the module looks for its settings (beside this program, which loads it); empty when
 // the path does not fit.
 std::string SettingsPath() {
-    char path[kSettingsPathSize];
+    char path[kPathSize];
     return SettingsFilePath(path) ? path : "";
 }
 
@@ -260,7 +239,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Plugin plugin;
-    if (!Load(module, plugin)) return 1;
+    if (!LoadPlugin(module, plugin)) return 1;
     const PluginTable& t = *plugin.table;
     std::printf("plug-in: %s, filter \"%s\" \"%s\"\n", t.name, t.filefilter,
                 t.filefilter + std::strlen(t.filefilter) + 1);
