@@ -123,11 +123,11 @@ int FastFrame(const Image& image, double upper, uint32_t* out, double clip = 0.0
     return hdr.Decode(upper, 0.4545, out, clip);
 }
 
-// The frame as a processor without AVX-512 VBMI decodes it (SSE2 runs, scalar lookups).
-int ScalarFrame(const Image& image, uint32_t* out) {
+// The frame as a processor whose fastest lookups are path's decodes it.
+int PathFrame(const Image& image, uint32_t* out, LookupPath path) {
     Hdr hdr;
     hdr.Open(image.path.c_str());
-    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, LookupPath::kScalar));
+    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, path));
 }
 
 int ReferenceFrame(const Image& image, uint32_t* out) {
@@ -217,6 +217,8 @@ void PrintTable(const TableReporter& reporter, const std::vector<Image>& images)
     const char* rows[][2] = {{"frame, upper 0", "frame/upper0"},
                              {"frame, upper 1000", "frame/upper1000"},
                              {"frame, upper 0, clip 1", "frame/clip1"},
+                             {"frame, upper 0, AVX2 lookups", "frame/AVX2"},
+                             {"frame, upper 0, SSE2 lookups", "frame/SSE2"},
                              {"frame, upper 0, scalar lookups", "frame/scalar"},
                              {"floor: read file + write frame", "floor"},
                              {"stb_image stbi_loadf", "stbi_loadf"},
@@ -233,6 +235,7 @@ void PrintTable(const TableReporter& reporter, const std::vector<Image>& images)
         const std::vector<double> floor_ms = result("floor").ms, stb_ms = result("stbi_loadf").ms;
         for (auto& row : rows) {
             const TableReporter::Result r = result(row[1]);
+            if (r.ms.empty()) continue;  // a path this processor cannot run
             const Spread ms = SpreadOf(r.ms), floor = SpreadOf(Ratios(r.ms, floor_ms)),
                          stb = SpreadOf(Ratios(r.ms, stb_ms));
             std::fprintf(stderr,
@@ -265,7 +268,12 @@ int main(int argc, char** argv) {
                  [=] { return FastFrame(image, 1000.0, out); });
         Register("frame/clip1/" + image.name, image,
                  [=] { return FastFrame(image, 0.0, out, 1.0); });
-        Register("frame/scalar/" + image.name, image, [=] { return ScalarFrame(image, out); });
+        // The paths below the selected one (frame/upper0), as processors without it run them.
+        for (LookupPath path : kLookupPaths) {
+            if (!CanRun(path) || path == FastestLookupPath()) continue;
+            Register(std::string("frame/") + LookupPathName(path) + "/" + image.name, image,
+                     [=] { return PathFrame(image, out, path); });
+        }
         Register("floor/" + image.name, image, [=] { return FloorFrame(image, *bytes, out); });
         Register("stbi_loadf/" + image.name, image, [=] { return StbFrame(image); });
         Register("reference/" + image.name, image, [=] { return ReferenceFrame(image, out); });
