@@ -1,7 +1,6 @@
-// The row lookups with AVX2 byte shuffles, for processors without AVX-512 VBMI: 64 pixels at a
-// time where they share one exponent byte (most of a smooth scene does), the SSE2 loop
-// elsewhere. No gathers: they are slow on many of these processors. Compiled for any x86
-// processor; run only where the processor and its system support AVX2.
+// The AVX2 lookups (hdr/tone_map_kernels.h): byte shuffles over stretches of 128 pixels that
+// share one exponent byte (most of a smooth scene), the SSE2 loop elsewhere. No gathers: they
+// are slow on many of these processors.
 #include <immintrin.h>
 
 #include "hdr/tone_map.h"
@@ -12,9 +11,10 @@
 
 namespace {
 
-// Pixels that must share one exponent byte for the shuffles: in noisy areas a lone chunk of
-// 32 costs more in mispredicted branches and its shuffle row than the scalar loop saves.
-constexpr int kStretch = 64;
+// Pixels that must share one exponent byte for the shuffles. In noisy areas the odd short
+// stretch of one byte costs more than it saves (measured: 64-pixel stretches there made the
+// frame's lookups about 10% slower than SSE2 alone; 128 costs nothing measurable).
+constexpr int kStretch = 128;
 
 // A table row in the form the shuffles take: the 16-byte group k holds, for each low nibble,
 // row[16k + nibble] XOR row[16(k - 1) + nibble], and the groups 0 and 8 hold the row itself.
@@ -106,17 +106,20 @@ void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
     int32_t sse2_from = 0;  // pixels from here up to the chunk are left to the SSE2 loop
     for (int32_t x = 0; x + kStretch <= width; x += kStretch) {
         const __m256i exponent = _mm256_set1_epi8(char(e[x]));
-        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(Load(e + x), exponent),
-                                              _mm256_cmpeq_epi8(Load(e + x + 32), exponent));
+        __m256i same = _mm256_cmpeq_epi8(Load(e + x), exponent);
+        for (int32_t c = x + 32; c < x + kStretch; c += 32)
+            same = _mm256_and_si256(same, _mm256_cmpeq_epi8(Load(e + c), exponent));
         if (_mm256_movemask_epi8(same) != -1) continue;
+        _mm256_zeroupper();
         if (x > sse2_from)
             ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
-                           x - sse2_from, table, out + sse2_from);
+                        x - sse2_from, table, out + sse2_from);
         const ShuffleRow& s = kept[RowFor(table, e[x], kept, older)];
         for (int32_t c = x; c < x + kStretch; c += 32)
             Store(Lookup(s, Load(r + c)), Lookup(s, Load(g + c)), Lookup(s, Load(b + c)), out + c);
         sse2_from = x + kStretch;
     }
+    _mm256_zeroupper();
     ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, width - sse2_from,
-                   table, out + sse2_from);
+                table, out + sse2_from);
 }

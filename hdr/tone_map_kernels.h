@@ -8,8 +8,10 @@
 //          once, which are then loaded back one by one beside the table loads: no byte
 //          extraction or index arithmetic on the integer units, which are the scalar loop's
 //          bottleneck. The other paths hand it the pixels they do not take.
-// AVX2:    64 pixels of one exponent byte with byte shuffles (16 bytes of the table row each),
-//          no gathers; every other stretch of the row goes to SSE2.
+// AVX2:    128 pixels of one exponent byte with byte shuffles, 32 at a time: the table row as
+//          16 groups of 16 bytes (XOR differences of neighbouring groups), 8 shuffles for each
+//          half of the row that a channel's mantissas need; no gathers. Every other stretch of
+//          the row goes to SSE2.
 // AVX-512 VBMI: 64 pixels with two-table byte permutes (the row in four registers): one round
 //          for a chunk of one exponent byte, one round for each exponent byte of a chunk in
 //          64-bit code; in 32-bit code other chunks go to SSE2.
