@@ -19,6 +19,7 @@
 #include "hdr/decode.h"
 #include "tests/hdr/reference_decode.h"
 #include "tests/support/scratch_folder.h"
+#include "bench/noisy_scene.h"
 #include "tools/rgbe_writer.h"
 
 // Counting malloc: every allocation of the process (operator new, stdio, stb) goes through
@@ -71,6 +72,7 @@ namespace {
 struct Image {
     std::string name, path;
     int width, height;
+    bool noisy;
     int64_t pixels() const { return int64_t{width} * height; }
 };
 
@@ -106,13 +108,18 @@ std::string Scene(int width, int height) {
 }
 
 // In a folder of their own: benchmarks of other checkouts may run at the same time.
+// The scene above, then the noisy room (bench/noisy_scene.h), which is timed for the frames and
+// the floor only.
 std::vector<Image> MakeImages(const ScratchFolder& folder) {
     std::vector<Image> images;
-    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-        const std::string name = std::to_string(w) + "x" + std::to_string(h);
-        const std::string path = folder.File(name + ".hdr");
-        if (!rgbe::WriteFile(path, Scene(w, h))) std::abort();
-        images.push_back({name, path, w, h});
+    for (bool noisy : {false, true}) {
+        for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+            const std::string name = std::to_string(w) + "x" + std::to_string(h) +
+                                     (noisy ? "-noisy" : "");
+            const std::string path = folder.File(std::to_string(w) + (noisy ? "n" : "") + ".hdr");
+            if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : Scene(w, h))) std::abort();
+            images.push_back({name, path, w, h, noisy});
+        }
     }
     return images;
 }
@@ -264,10 +271,6 @@ int main(int argc, char** argv) {
         uint32_t* out = buffers[i].data();
         std::vector<uint8_t>* bytes = &file_bytes[i];
         Register("frame/upper0/" + image.name, image, [=] { return FastFrame(image, 0.0, out); });
-        Register("frame/upper1000/" + image.name, image,
-                 [=] { return FastFrame(image, 1000.0, out); });
-        Register("frame/clip1/" + image.name, image,
-                 [=] { return FastFrame(image, 0.0, out, 1.0); });
         // The paths below the selected one (frame/upper0), as processors without it run them.
         for (LookupPath path : kLookupPaths) {
             if (!CanRun(path) || path == FastestLookupPath()) continue;
@@ -275,6 +278,11 @@ int main(int argc, char** argv) {
                      [=] { return PathFrame(image, out, path); });
         }
         Register("floor/" + image.name, image, [=] { return FloorFrame(image, *bytes, out); });
+        if (image.noisy) continue;
+        Register("frame/upper1000/" + image.name, image,
+                 [=] { return FastFrame(image, 1000.0, out); });
+        Register("frame/clip1/" + image.name, image,
+                 [=] { return FastFrame(image, 0.0, out, 1.0); });
         Register("stbi_loadf/" + image.name, image, [=] { return StbFrame(image); });
         Register("reference/" + image.name, image, [=] { return ReferenceFrame(image, out); });
     }

@@ -92,28 +92,31 @@ for round in $(seq "$rounds"); do
     done
 done
 
-echo "| build $build, image | new | baseline $base_commit | new / baseline, median (range) of $rounds | speed-up |"
-echo "|---|---|---|---:|---:|"
+# One row an image; a cell is the paths' ratio, new / baseline (below 1: faster than the baseline).
+echo "| $build, new / $base_commit, median (range) of $rounds | selected / selected | AVX-512 VBMI / AVX-512 VBMI | AVX2 / scalar | SSE2 / scalar | scalar / scalar |"
+echo "|---|---:|---:|---:|---:|---:|"
 awk -F'\t' '
-    { ms[$1 SUBSEP $2 SUBSEP $3 SUBSEP $4] = $5; if ($2 == "new") paths[$4] = 1; files[$3] = 1 }
-    function report(file, new, base,    r, n, i, j, v, t) {
+    { ms[$1 SUBSEP $2 SUBSEP $3 SUBSEP $4] = $5 }
+    function ratio(file, new, base,    r, n, i, j, v, t) {
         n = 0
         for (r = 1; r <= rounds; ++r) {
-            if (!((r SUBSEP "new" SUBSEP file SUBSEP new) in ms)) return
-            if (!((r SUBSEP "base" SUBSEP file SUBSEP base) in ms)) return
+            if (!((r SUBSEP "new" SUBSEP file SUBSEP new) in ms)) return "-"
+            if (!((r SUBSEP "base" SUBSEP file SUBSEP base) in ms)) return "-"
             v[++n] = ms[r, "new", file, new] / ms[r, "base", file, base]
         }
-        for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-        printf "| %s | %s | %s | %.3f (%.3f-%.3f) | %.2fx |\n", file, new, base, v[int((n + 1) / 2)], v[1], v[n], 1 / v[int((n + 1) / 2)]
+        for (i = 1; i <= n; ++i)
+            for (j = i + 1; j <= n; ++j)
+                if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+        return sprintf("%.2f (%.2f-%.2f)", v[int((n + 1) / 2)], v[1], v[n])
     }
     END {
-        split("frame_timer_sample_1920x1080.hdr frame_timer_noisy_1920x1080.hdr frame_timer_sample_3840x2160.hdr frame_timer_noisy_3840x2160.hdr", order, " ")
-        for (k = 1; k <= 4; ++k) {
+        n = split(files, order, " ")
+        for (k = 1; k <= n; ++k) {
             f = order[k]
-            report(f, "selected", "selected")
-            report(f, "frame, AVX-512 VBMI lookups", "frame, AVX-512 VBMI lookups")
-            report(f, "frame, AVX2 lookups", "frame, scalar lookups")
-            report(f, "frame, SSE2 lookups", "frame, scalar lookups")
-            report(f, "frame, scalar lookups", "frame, scalar lookups")
+            printf "| %s | %s | %s | %s | %s | %s |\n", f, ratio(f, "selected", "selected"),
+                ratio(f, "frame, AVX-512 VBMI lookups", "frame, AVX-512 VBMI lookups"),
+                ratio(f, "frame, AVX2 lookups", "frame, scalar lookups"),
+                ratio(f, "frame, SSE2 lookups", "frame, scalar lookups"),
+                ratio(f, "frame, scalar lookups", "frame, scalar lookups")
         }
-    }' rounds="$rounds" "$log"
+    }' rounds="$rounds" files="${files[*]}" "$log"
