@@ -53,8 +53,8 @@ int Hdr::ReadHeader(char* block, unsigned n) {
             const unsigned p = static_cast<unsigned>(static_cast<const char*>(lf) - block);
             const unsigned end = p + 1;
             scan = end;
-            // The header ends with the line after the first line of at most one character
-            // (empty, or a lone carriage return with CRLF line ends): the resolution line.
+            // The line after the first short one is the resolution line, the header's last
+            // (the header's rules: hdr/scanline.h).
             const bool stop = short_line;
             ReportHeaderLine(start, end);
             block[p] = '\0';

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// One opened Radiance RGBE (.hdr) file. Always a local object of one host call:
-// open it, read width/height or decode a frame, let it go (the destructor closes the file).
+// One opened Radiance RGBE (.hdr) file (the format as read here: hdr/scanline.h). Always a
+// local object of one host call: open it, read width/height or decode a frame, let it go (the
+// destructor closes the file).
 class Hdr {
   public:
     Hdr() = default;
@@ -19,8 +20,9 @@ class Hdr {
     // and 1 otherwise, including a file that cannot be opened (file stays null, sizes stay 0).
     int Open(const char* path);
 
-    // Splits block[0, n) into header lines (each consumed line feed becomes a NUL), sets
-    // lines, data_offset, and width/height from the resolution line when it matches. Writes
+    // Splits block[0, n) into header lines (each consumed line feed becomes a NUL) by the
+    // header's rules (at the top of hdr/scanline.h), sets lines, data_offset, and width/height
+    // from the resolution line when it matches. Writes
     // each line's byte range to standard output as it goes: that diagnostic is part of the
     // contract (ReportHeaderLine). Returns 1 when done, -2 when a failure was raised part way
     // (fields already set stay set).

@@ -1,6 +1,20 @@
 #pragma once
 
-// RGBE scanlines as this decoder reads them.
+// The Radiance RGBE file as this decoder reads it: its header here, then its scanlines.
+//
+// Header (Hdr::Open, Hdr::ReadHeader): text lines, each ended by a line feed, taken from one
+// read of the file's first 64 KiB, at most 256 of them. Each line is kept in lines, cut at its
+// first NUL; none is interpreted but the resolution line. The header ends with the line after
+// the first line of at most one character (empty, or a lone carriage return with CRLF line
+// ends): that one is the resolution line, and the scanlines start right after its line feed
+// (data_offset). Where no such line comes within the block or the 256 lines, the last whole line
+// read stands as the resolution line and the data starts after it.
+//
+// Resolution line (MatchResolution): the Y-first form anywhere in the line: a sign, Y or y, one
+// or more spaces, digits, one space, a sign, X or x, one or more spaces, digits; the first
+// number is the height, the second the width. The signs (the orientation) are not examined: the
+// scanlines are shown in file order, the first at the top. Without a match, or with a number
+// above int, width and height stay 0 (an image without rows).
 //
 // A pixel is four bytes: the mantissas R, G, B and an exponent byte E shared by the three. A
 // component's value is mantissa * 2^(E - kExponentBias): 256 times the format's own unit and
@@ -31,6 +45,20 @@
 // An unmarked scanline that breaks a limit in both forms reports the flat form's reason: once
 // its adaptive reading fails it is read as flat, and reading unmarked bytes as adaptive was only
 // a try. A marked one reports its adaptive reason, as it is never read flat.
+//
+// Where this reader departs from Radiance's own (freadcolrs in color.c, and its header reader):
+//   - an adaptive length below the width is read, the rest of the row black; Radiance's reader
+//     rejects every length but the width;
+//   - the adaptive reading is tried on every scanline, unmarked bytes and any width included,
+//     before the flat one; Radiance's reads an unmarked scanline, and every scanline of a width
+//     below 8 or above 32767, as flat at once;
+//   - an old run that passes the width fails the frame, where Radiance's reader stops at the
+//     width and ignores the rest of the run;
+//   - an old run as a scanline's first pixel fails the frame, where Radiance's reader takes the
+//     row as plain pixels;
+//   - the header's first line ("#?RADIANCE") and its FORMAT line are not checked, and only the
+//     Y-first resolution form is recognised, its orientation ignored; Radiance's reader checks
+//     the format and honours all eight orientations.
 
 #include <cstddef>
 #include <cstdint>

@@ -96,6 +96,32 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 // TRUE for any existing file-system object, a folder included.
 BOOL PathFileExistsA(LPCSTR path);
 
+// 100-nanosecond intervals since 1601-01-01 (UTC), in two halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard };
+
+// Only GetFileExInfoStandard: fills the WIN32_FILE_ATTRIBUTE_DATA at data for the file or
+// folder at path and returns TRUE; FALSE when there is none. The stand-in fills the directory
+// attribute, the last-write time (to the file system's resolution) and the size; the creation
+// and last-access times stay 0.
+BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, void* data);
+
 // Appends the text to an in-process log that tests read with StandInTakeDebugOutput.
 void OutputDebugStringA(LPCSTR text);
 

@@ -270,6 +270,24 @@ BOOL PathFileExistsA(LPCSTR path) {
     return path && *path && stat(HostPath(path).c_str(), &info) == 0 ? TRUE : FALSE;
 }
 
+BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, void* data) {
+    struct stat info;
+    if (!path || !*path || level != GetFileExInfoStandard || !data) return FALSE;
+    if (stat(HostPath(path).c_str(), &info) != 0) return FALSE;
+    // From the Unix epoch, 1970-01-01, to Windows' file times, which count from 1601-01-01.
+    constexpr int64_t kEpochSeconds = 11644473600;
+    const uint64_t ticks = uint64_t(int64_t{info.st_mtim.tv_sec} + kEpochSeconds) * 10000000u +
+                           uint64_t(info.st_mtim.tv_nsec) / 100u;
+    const uint64_t size = uint64_t(info.st_size);
+    WIN32_FILE_ATTRIBUTE_DATA out{};
+    out.dwFileAttributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    out.ftLastWriteTime = {DWORD(ticks), DWORD(ticks >> 32)};
+    out.nFileSizeHigh = DWORD(size >> 32);
+    out.nFileSizeLow = DWORD(size);
+    std::memcpy(data, &out, sizeof out);
+    return TRUE;
+}
+
 void OutputDebugStringA(LPCSTR text) {
     if (!text) return;
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -36,15 +36,16 @@ int32_t ClipFrames(const InputHandle& h) {
     return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
 }
 
-int ReadFrame(const InputHandle& h, int frame, void* buf) {
+int ReadFrame(InputHandle& h, int frame, void* buf) {
     char path[kPathSize];
     FrameFilePath(h.sequence, h.path, h.settings.dupnum, frame, path);
     Hdr hdr;
     hdr.Open(path);
     // The host's buffer holds the opened file's size; another size would overflow or misfill it.
     if (hdr.width != h.bitmap.biWidth || hdr.height != h.bitmap.biHeight) return 0;
+    const double upper = FrameWhitePoint(h, frame);
     const int bytes =
-        hdr.Decode(h.settings.upper, h.settings.ex, static_cast<uint32_t*>(buf), h.settings.clip);
+        hdr.Decode(upper, h.settings.ex, static_cast<uint32_t*>(buf), h.settings.clip);
     return bytes > 0 ? bytes : 0;
 }
 

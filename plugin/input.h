@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "plugin/host_records.h"
+#include "plugin/window.h"
 #include "sequence/sequence.h"
 #include "settings/settings.h"
 
@@ -14,6 +15,7 @@ struct InputHandle {
     char path[kPathSize];
     Sequence sequence;
     Settings settings;
+    SurveyMemory surveys;  // white points of the run's images, for settings.window
 };
 static_assert(offsetof(InputHandle, bitmap) == 0, "the handle's address is the header's");
 

@@ -2,7 +2,8 @@
 # Makes the README's pictures: the settings dialog as Wine shows it on a private Xvfb display
 # (docs/settings-dialog.png), a frame of the sample sequence (docs/sample-frame.png) and the
 # sample's lamp-lit room with the default settings and with clip 1 (docs/lamp-default.png,
-# docs/lamp-clip-1.png).
+# docs/lamp-clip-1.png), and the window setting's plot (scripts/window_plot.sh,
+# docs/window-grey.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows_env.sh
@@ -42,3 +43,4 @@ convert out/clip-1/lamp_000000.bmp -scale 200% docs/lamp-clip-1.png
 rm -f "$WIN64_BUILD/tools/host/voravoz_orera.ini"  # the next run starts from the defaults again
 echo "wrote docs/settings-dialog.png, docs/sample-frame.png, docs/lamp-default.png and" \
     "docs/lamp-clip-1.png"
+scripts/window_plot.sh

@@ -13,6 +13,10 @@ double Percent(double value) {
     return value > 0.0 ? std::min(value, 100.0) : 0.0;  // NaN is not above 0
 }
 
+int32_t Window(int32_t images) {
+    return images > 0 ? std::min(images, kMaxWindow) : 0;
+}
+
 }  // namespace
 
 Settings DefaultSettings() {
@@ -32,11 +36,14 @@ void ReadSetting(const SettingKey& key, const char* text, Settings& s) {
         case SettingRule::kPercent:
             s.*key.real = Percent(TextToDouble(text));
             break;
+        case SettingRule::kWindow:
+            s.*key.count = Window(TextToInt(text));
+            break;
     }
 }
 
 void WriteSetting(const SettingKey& key, const Settings& s, char (&out)[kSettingTextSize]) {
-    if (key.rule == SettingRule::kCount)
+    if (key.count != nullptr)
         IntToText(s.*key.count, out);
     else
         DoubleToText(s.*key.real, out);

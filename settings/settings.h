@@ -12,13 +12,18 @@ struct Settings {
     double ex;       // exponent applied after normalisation
     int32_t dupnum;  // frames each image is held; 0 or less counts as 1
     double clip;     // 0 to 100: percent of pixels let clip when the white point is automatic
+    int32_t window;  // 0 to kMaxWindow: images each side whose white points a sequence averages
 };
+
+// The widest window: 30 images each side, a second of images at 30 per second.
+constexpr int32_t kMaxWindow = 30;
 
 // How a key's text becomes its field.
 enum class SettingRule {
     kReal,     // the floating-point rule (TextToDouble)
     kCount,    // the integer rule (TextToInt)
     kPercent,  // the floating-point rule, then 0 unless above 0, and at most 100
+    kWindow,   // the integer rule, then 0 unless above 0, and at most kMaxWindow
 };
 
 // One key of section "settings" in the settings file.
@@ -27,7 +32,7 @@ struct SettingKey {
     const char* absent_text;  // read when the key, the section or the file is absent
     SettingRule rule;
     double Settings::*real;    // the field of a kReal or kPercent key
-    int32_t Settings::*count;  // the field of a kCount key
+    int32_t Settings::*count;  // the field of a kCount or kWindow key
     int control;               // the dialog's edit; 0: neither shown nor saved by the dialog
 };
 
@@ -37,6 +42,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"ex", "0.4545", SettingRule::kReal, &Settings::ex, nullptr, IDC_EX},
     {"dupnum", "60", SettingRule::kCount, nullptr, &Settings::dupnum, IDC_DUPNUM},
     {"clip", "0", SettingRule::kPercent, &Settings::clip, nullptr, 0},
+    {"window", "0", SettingRule::kWindow, nullptr, &Settings::window, 0},
 };
 
 // What a load yields without a file: every key's absent text read by its rule.
@@ -59,5 +65,6 @@ bool SettingsFilePath(char (&out)[kPathSize]);
 void LoadSettings(Settings& s);
 
 // Writes the keys the dialog edits (upper, ex, dupnum) to the settings file; every other line,
-// clip's included, stays as it is. A failed write, or a path that does not fit, goes unnoticed.
+// clip's and window's included, stays as it is. A failed write, or a path that does not fit,
+// goes unnoticed.
 void SaveSettings(const Settings& s);

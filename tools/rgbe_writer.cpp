@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace rgbe {
@@ -67,12 +68,37 @@ std::string FlatScanline(const std::vector<Pixel>& row) {
     return out;
 }
 
+std::string OldRunsScanline(const std::vector<Pixel>& row) {
+    std::string out;
+    for (size_t x = 0; x < row.size();) {
+        const Pixel& p = row[x];
+        out += FlatScanline({p});
+        size_t n = 1;
+        while (x + n < row.size() && n < 256 && std::memcmp(&row[x + n], &p, 4) == 0) ++n;
+        if (n > 1) out += std::string{1, 1, 1, static_cast<char>(n - 1)};
+        x += n;
+    }
+    return out;
+}
+
+std::string Scanline(const std::vector<Pixel>& row, Encoding encoding) {
+    switch (encoding) {
+        case Encoding::kAdaptive:
+            return AdaptiveScanline(row);
+        case Encoding::kFlat:
+            return FlatScanline(row);
+        case Encoding::kOldRuns:
+            return OldRunsScanline(row);
+    }
+    return {};
+}
+
 std::string Image(int width, int height, const std::vector<Pixel>& px, Encoding encoding) {
     std::string out = Header(width, height);
     for (int y = 0; y < height; ++y) {
         const std::vector<Pixel> row(px.begin() + size_t(y) * width,
                                      px.begin() + size_t(y + 1) * width);
-        out += encoding == Encoding::kAdaptive ? AdaptiveScanline(row) : FlatScanline(row);
+        out += Scanline(row, encoding);
     }
     return out;
 }

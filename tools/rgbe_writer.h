@@ -23,7 +23,19 @@ std::string AdaptiveScanline(const std::vector<Pixel>& row);
 // Plain 4-byte pixels, no marker.
 std::string FlatScanline(const std::vector<Pixel>& row);
 
-enum class Encoding { kAdaptive, kFlat };
+// The format's older form: flat pixels, each repeat of the pixel before written as 1, 1, 1,
+// count (up to 255 a marker), within the row. In both flat forms a pixel (1, 1, 1, n) reads as
+// a run marker: the format has no way to write it.
+std::string OldRunsScanline(const std::vector<Pixel>& row);
+
+enum class Encoding {
+    kAdaptive,  // AdaptiveScanline
+    kFlat,      // FlatScanline
+    kOldRuns,   // OldRunsScanline
+};
+
+// One scanline of row in encoding.
+std::string Scanline(const std::vector<Pixel>& row, Encoding encoding);
 
 // Header plus height scanlines of width pixels from px (row-major, first file row first).
 std::string Image(int width, int height, const std::vector<Pixel>& px,

@@ -1,5 +1,6 @@
 #include "tools/sample_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -41,6 +42,31 @@ std::string LampScene(int width, int height) {
                   b = 12.0f + light * base * 0.55f;
             if (dx * dx * height * height + dy * dy * height * height < bulb * bulb)
                 r = g = b = 250000.0f;
+            px.push_back(rgbe::FromFloat(r, g, b));
+        }
+    }
+    return rgbe::Image(width, height, px);
+}
+
+std::string LightsScene(int width, int height, int image) {
+    std::vector<rgbe::Pixel> px;
+    const bool glint = image % 12 >= 4 && image % 12 < 8;
+    const float glint_x = width * (0.25f + 0.004f * image), glint_y = height * 0.55f;
+    const float glint_r = height * 0.015f + 0.5f;
+    // The window's left edge: off the picture until image 20, then 2 % of the width an image
+    // until 70 % across.
+    const float window_left = width * std::max(0.7f, 1.0f - 0.02f * float(image - 20));
+    const float window_right = window_left + width * 0.2f;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float t = float(y) / float(height), s = float(x) / float(width);
+            float r = 8.0f + 20.0f * s + 6.0f * t, g = 9.0f + 14.0f * s, b = 12.0f + 8.0f * t;
+            if (t > 0.75f) r = g = b = 5.0f + 2.0f * std::sin(x * 0.3f);  // floor boards
+            if (x >= window_left && x < window_right && t > 0.15f && t < 0.45f) {
+                r = 260.0f, g = 290.0f, b = 340.0f;  // daylight through the window
+            }
+            const float dx = x - glint_x, dy = y - glint_y;
+            if (glint && dx * dx + dy * dy < glint_r * glint_r) r = g = b = 60000.0f;
             px.push_back(rgbe::FromFloat(r, g, b));
         }
     }

@@ -139,21 +139,16 @@ std::vector<Pixel> RandomPixels(std::mt19937& rng, int count, Style style) {
     return px;
 }
 
-// Flat pixels with the older run form for repeats: pixel, then 1,1,1,count.
-std::string FlatWithOldRuns(const std::vector<Pixel>& row) {
-    std::string out;
-    for (size_t x = 0; x < row.size();) {
-        const Pixel& p = row[x];
-        out += rgbe::FlatScanline({p});
-        size_t n = 1;
-        while (x + n < row.size() && n < 256 && std::memcmp(&row[x + n], &p, 4) == 0) ++n;
-        if (n > 1) out += std::string{1, 1, 1, char(n - 1)};
-        x += n;
-    }
-    return out;
-}
+// A scanline form: one of the writer's encodings, or adaptive scanlines of a random length up
+// to the width (the rest of the row black).
+struct Form {
+    rgbe::Encoding encoding;
+    bool shortened = false;
+};
 
-enum class Form { kAdaptive, kFlat, kOldRuns, kShort };
+const Form kAdaptive{rgbe::Encoding::kAdaptive}, kShortened{rgbe::Encoding::kAdaptive, true};
+const Form kEveryForm[] = {
+    kAdaptive, {rgbe::Encoding::kFlat}, {rgbe::Encoding::kOldRuns}, kShortened};
 
 std::string RandomImage(std::mt19937& rng, int width, int height, Form form,
                         Style style = {20, false}) {
@@ -161,13 +156,8 @@ std::string RandomImage(std::mt19937& rng, int width, int height, Form form,
     const std::vector<Pixel> px = RandomPixels(rng, width * height, style);
     for (int y = 0; y < height; ++y) {
         std::vector<Pixel> row(px.begin() + size_t(y) * width, px.begin() + size_t(y + 1) * width);
-        if (form == Form::kFlat) out += rgbe::FlatScanline(row);
-        if (form == Form::kOldRuns) out += FlatWithOldRuns(row);
-        if (form == Form::kAdaptive) out += rgbe::AdaptiveScanline(row);
-        if (form == Form::kShort) {
-            row.resize(std::uniform_int_distribution<size_t>(0, row.size())(rng));
-            out += rgbe::AdaptiveScanline(row);
-        }
+        if (form.shortened) row.resize(std::uniform_int_distribution<size_t>(0, row.size())(rng));
+        out += rgbe::Scanline(row, form.encoding);
     }
     return out;
 }
@@ -182,7 +172,7 @@ TEST(Differential, RandomImagesInEveryScanlineForm) {
     } sizes[] = {{1, 1}, {5, 3}, {7, 9}, {16, 4}, {33, 17}, {300, 200}, {5000, 9}, {40000, 2}};
     int n = 0;
     for (auto size : sizes) {
-        for (Form form : {Form::kAdaptive, Form::kFlat, Form::kOldRuns, Form::kShort}) {
+        for (Form form : kEveryForm) {
             for (Style style : {Style{4, true}, Style{4, false}, Style{40, true}}) {
                 ExpectSameAsReference("random_" + std::to_string(n++),
                                       RandomImage(rng, size.width, size.height, form, style),
@@ -210,7 +200,7 @@ TEST(Differential, ClipAgainstTheSortedPixels) {
     } sizes[] = {{1, 1}, {7, 9}, {64, 130}, {65, 129}, {300, 200}, {5000, 9}, {3, 700}};
     int n = 0;
     for (auto size : sizes) {
-        for (Form form : {Form::kAdaptive, Form::kShort}) {
+        for (Form form : {kAdaptive, kShortened}) {
             for (Style style : {Style{4, true}, Style{40, false}}) {
                 ExpectSameAsReference("clip_" + std::to_string(n++),
                                       RandomImage(rng, size.width, size.height, form, style),
@@ -244,7 +234,7 @@ TEST(Differential, ClipWhereverTheBrightPixelsLie) {
 TEST(Differential, DamagedAndTruncatedImages) {
     std::mt19937 rng(7);
     int n = 0;
-    for (Form form : {Form::kAdaptive, Form::kFlat, Form::kOldRuns, Form::kShort}) {
+    for (Form form : kEveryForm) {
         for (int width : {6, 64, 700}) {
             const std::string good = RandomImage(rng, width, 120, form);
             const size_t header = rgbe::Header(width, 120).size();
@@ -257,6 +247,22 @@ TEST(Differential, DamagedAndTruncatedImages) {
                                       kFewSettings);
             }
         }
+    }
+}
+
+// Sizes whose byte count does not fit the int result fail in both before anything is
+// allocated, the largest ones too (their pixels * 4 overflows 64 bits).
+TEST(Differential, SizesPastTheIntResult) {
+    for (const char* size : {"-Y 8192 +X 65536", "-Y 2147483647 +X 2147483647"}) {
+        SCOPED_TRACE(size);
+        const std::string path = WriteFixture(
+            "too-large.hdr", std::string("#?RADIANCE\n\n") + size + "\n" + std::string(64, 'x'));
+        Hdr hdr;
+        OpenQuietly(hdr, path);
+        GuardedFrame frame(0);
+        EXPECT_EQ(ReferenceDecode(hdr, {}, frame.data()), -2);
+        EXPECT_EQ(DecodeFrame(hdr, {}, frame.data()).failure, Failure::kByteCountTooLarge);
+        EXPECT_TRUE(frame.Untouched());
     }
 }
 

@@ -148,41 +148,38 @@ TEST(MatchResolution, LongestLinesOnAOneMegabyteStack) {
     EXPECT_TRUE(ok);
 }
 
-TEST(Open, NullPathFails) {
-    Hdr null_path;
-    EXPECT_EQ(null_path.Open(nullptr), -1);
-    EXPECT_EQ(null_path.file, nullptr);
-}
-
-TEST(Open, MissingFileOpensWithNothingToRead) {
-    testing::internal::CaptureStdout();
-    Hdr missing;
-    EXPECT_EQ(missing.Open(ScratchPath("does-not-exist.hdr").c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(missing.file, nullptr);
-    EXPECT_EQ(missing.width, 0);
-}
-
-TEST(Open, EmptyFileOpensWithNoLines) {
-    const std::string path = WriteFixture("empty.hdr", "");
-    testing::internal::CaptureStdout();
-    Hdr empty;
-    EXPECT_EQ(empty.Open(path.c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_NE(empty.file, nullptr);
-    EXPECT_TRUE(empty.lines.empty());
-    EXPECT_EQ(empty.data_offset, 0);
-}
-
-// Only the first 64 KiB are read: a resolution line beyond them is never seen.
-TEST(Open, ReadsOnlyTheFirst64KiB) {
-    std::string padded = "#?RADIANCE\n" + std::string(65536, 'x') + "\n\n-Y 1 +X 1\n";
-    const std::string path = WriteFixture("big-first-line.hdr", padded);
-    testing::internal::CaptureStdout();
-    Hdr big;
-    EXPECT_EQ(big.Open(path.c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0,11\n");
-    EXPECT_EQ(big.width, 0);
+TEST(Open, ReadsTheHeaderOfWhatItOpens) {
+    enum class Source { kNullPath, kMissingFile, kBytes };
+    const struct {
+        const char* name;
+        Source source;
+        std::string bytes;  // the file's, for kBytes
+        int result;
+        bool holds_file;
+        std::string diagnostics;  // what Open prints: each header line's byte range
+        size_t lines;
+        int32_t width, data_offset;
+    } cases[] = {
+        {"null path", Source::kNullPath, "", -1, false, "", 0, 0, 0},
+        {"missing file", Source::kMissingFile, "", 1, false, "", 0, 0, 0},
+        {"empty file", Source::kBytes, "", 1, true, "", 0, 0, 0},
+        // Only the first 64 KiB are read: a resolution line beyond them is never seen.
+        {"resolution past 64 KiB", Source::kBytes,
+         "#?RADIANCE\n" + std::string(65536, 'x') + "\n\n-Y 1 +X 1\n", 1, true, "0,11\n", 1, 0, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.source == Source::kBytes ? WriteFixture("open.hdr", c.bytes)
+                                                            : ScratchPath("does-not-exist.hdr");
+        Hdr hdr;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(hdr.Open(c.source == Source::kNullPath ? nullptr : path.c_str()), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.diagnostics);
+        EXPECT_EQ(hdr.file != nullptr, c.holds_file);
+        EXPECT_EQ(hdr.lines.size(), c.lines);
+        EXPECT_EQ(hdr.width, c.width);
+        EXPECT_EQ(hdr.data_offset, c.data_offset);
+    }
 }
 
 }  // namespace

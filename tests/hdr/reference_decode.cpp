@@ -152,7 +152,8 @@ int ReferenceDecode(Hdr& hdr, const ToneSettings& settings, uint32_t* out) {
         const int32_t width = hdr.width, height = hdr.height;
         std::fseek(hdr.file, hdr.data_offset, SEEK_SET);
         const int64_t pixels = int64_t{width} * height;
-        if (width < 0 || height < 0 || pixels * 4 > INT32_MAX) return -2;
+        // By division: two dimensions near 2^31 make pixels * 4 overflow 64 bits.
+        if (width < 0 || height < 0 || pixels > INT32_MAX / 4) return -2;
         if (pixels * 16 > int64_t{PTRDIFF_MAX} || int64_t{width} * 8 + 4 > int64_t{PTRDIFF_MAX})
             return -2;
         // Zero-filled, so positions a short scanline leaves unwritten decode as black.

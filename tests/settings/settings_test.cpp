@@ -106,7 +106,7 @@ TEST_F(SettingsFile, LoadsTextsByTheRules) {
         SCOPED_TRACE(c.name);
         Remove();
         if (!c.file.empty()) Write(c.file);
-        Settings s{-1.0, -1.0, -1, -1.0};
+        Settings s{-1.0, -1.0, -1, -1.0, -1};
         LoadSettings(s);
         if (std::isnan(c.upper))
             EXPECT_TRUE(std::isnan(s.upper));
@@ -154,10 +154,48 @@ TEST_F(SettingsFile, LoadsClipTexts) {
     for (const ClipCase& c : kClipCases) {
         SCOPED_TRACE(c.name);
         Write(std::string("[settings]\r\nex=2\r\n") + (c.line ? c.line : "") + "\r\n");
-        Settings s{-1.0, -1.0, -1, -1.0};
+        Settings s{-1.0, -1.0, -1, -1.0, -1};
         LoadSettings(s);
         EXPECT_EQ(s.clip, c.clip);
         EXPECT_FALSE(std::signbit(s.clip));
+        EXPECT_EQ(s.ex, 2.0);
+    }
+}
+
+struct WindowCase {
+    const char* name;
+    const char* line;  // the window line of the file; null: no such line
+    int32_t window;
+};
+
+// The integer rule, then 0 unless above 0, and at most 30.
+const WindowCase kWindowCases[] = {
+    {"absent", nullptr, 0},
+    {"empty", "window=", 0},
+    {"zero", "window=0", 0},
+    {"one", "window=1", 1},
+    {"fifteen", "window=15", 15},
+    {"exactly-30", "window=30", 30},
+    {"above-30", "window=31", 30},
+    {"beyond-int32", "window=99999999999", 30},
+    {"negative", "window=-3", 0},
+    {"below-int32", "window=-99999999999", 0},
+    {"fraction-is-cut", "window=2.9", 2},
+    {"comma-ends-the-number", "window=4,5", 4},
+    {"exponent-is-not-read", "window=1e1", 1},
+    {"blanks-and-quotes", "window = \" 7\" ", 7},
+    {"plus-sign", "window=+8", 8},
+    {"no-number", "window=abc", 0},
+    {"hexadecimal-is-not-read", "window=0x10", 0},
+};
+
+TEST_F(SettingsFile, LoadsWindowTexts) {
+    for (const WindowCase& c : kWindowCases) {
+        SCOPED_TRACE(c.name);
+        Write(std::string("[settings]\r\nex=2\r\n") + (c.line ? c.line : "") + "\r\n");
+        Settings s{-1.0, -1.0, -1, -1.0, -1};
+        LoadSettings(s);
+        EXPECT_EQ(s.window, c.window);
         EXPECT_EQ(s.ex, 2.0);
     }
 }
@@ -169,12 +207,14 @@ TEST_F(SettingsFile, DefaultsComeFromTheKeyTable) {
     EXPECT_EQ(d.ex, 0.4545);
     EXPECT_EQ(d.dupnum, 60);
     EXPECT_EQ(d.clip, 0.0);
-    Settings s{-1.0, -1.0, -1, -1.0};
+    EXPECT_EQ(d.window, 0);
+    Settings s{-1.0, -1.0, -1, -1.0, -1};
     LoadSettings(s);
     EXPECT_EQ(s.upper, d.upper);
     EXPECT_EQ(s.ex, d.ex);
     EXPECT_EQ(s.dupnum, d.dupnum);
     EXPECT_EQ(s.clip, d.clip);
+    EXPECT_EQ(s.window, d.window);
 }
 
 // Both not a number or equal.
@@ -200,51 +240,51 @@ struct SaveCase {
 const SaveCase kSaveCases[] = {
     {"four-decimals",
      "",
-     {1.23456, -2.0, -5, 0.0},
+     {1.23456, -2.0, -5, 0.0, 0},
      {{"settings", "upper", "1.2346"}, {"settings", "ex", "-2.0000"}, {"settings", "dupnum", "-5"}},
      nullptr,
-     {1.2346, -2.0, -5, 0.0}},
+     {1.2346, -2.0, -5, 0.0, 0}},
     {"large-and-infinite",
      "",
-     {1e300, kInf, INT32_MIN, 0.0},
+     {1e300, kInf, INT32_MIN, 0.0, 0},
      {{"settings", "upper", "1e+300"},
       {"settings", "ex", "inf"},
       {"settings", "dupnum", "-2147483648"}},
      nullptr,
-     {1e300, kInf, INT32_MIN, 0.0}},
+     {1e300, kInf, INT32_MIN, 0.0, 0}},
     {"tiny-and-minus-infinity",
      "",
-     {-kInf, 1e-9, 0, 0.0},
+     {-kInf, 1e-9, 0, 0.0, 0},
      {{"settings", "upper", "-inf"}, {"settings", "ex", "0.0000"}, {"settings", "dupnum", "0"}},
      nullptr,
-     {-kInf, 0.0, 0, 0.0}},
+     {-kInf, 0.0, 0, 0.0, 0}},
     {"defaults",
      "",
      DefaultSettings(),
      {{"settings", "upper", "0.0000"}, {"settings", "ex", "0.4545"}, {"settings", "dupnum", "60"}},
      nullptr,
      DefaultSettings()},
-    {"not-a-number", "", {kNan, -kNan, 1, 0.0}, {}, nullptr, {kNan, kNan, 1, 0.0}},
-    // clip is edited in the file only: a save neither writes it nor disturbs a line already
-    // there.
-    {"no-clip-written",
+    {"not-a-number", "", {kNan, -kNan, 1, 0.0, 0}, {}, nullptr, {kNan, kNan, 1, 0.0, 0}},
+    // clip and window are edited in the file only: a save neither writes them nor disturbs a
+    // line already there.
+    {"no-clip-nor-window-written",
      "",
-     {1.0, 2.0, 3, 50.0},
-     {{"settings", "clip", "<absent>"}},
+     {1.0, 2.0, 3, 50.0, 20},
+     {{"settings", "clip", "<absent>"}, {"settings", "window", "<absent>"}},
      nullptr,
-     {1.0, 2.0, 3, 0.0}},
-    {"clip-line-kept",
-     "[settings]\r\nupper=9\r\nclip=2.5\r\ndupnum=1\r\n",
-     {1.0, 2.0, 3, 50.0},
-     {{"settings", "clip", "2.5"}, {"settings", "upper", "1.0000"}},
+     {1.0, 2.0, 3, 0.0, 0}},
+    {"clip-and-window-lines-kept",
+     "[settings]\r\nupper=9\r\nclip=2.5\r\nwindow=12\r\ndupnum=1\r\n",
+     {1.0, 2.0, 3, 50.0, 20},
+     {{"settings", "clip", "2.5"}, {"settings", "window", "12"}, {"settings", "upper", "1.0000"}},
      nullptr,
-     {1.0, 2.0, 3, 2.5}},
+     {1.0, 2.0, 3, 2.5, 12}},
     {"rest-of-the-file-kept",
      "; comment\r\n[other]\r\nupper=9\r\n[settings]\r\nex=1\r\nkeep=me\r\n",
-     {2.0, 3.0, 4, 0.0},
+     {2.0, 3.0, 4, 0.0, 0},
      {{"other", "upper", "9"}, {"settings", "keep", "me"}},
      "; comment",
-     {2.0, 3.0, 4, 0.0}},
+     {2.0, 3.0, 4, 0.0, 0}},
 };
 
 TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
@@ -265,18 +305,20 @@ TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
         EXPECT_TRUE(Same(s.ex, c.loaded.ex)) << s.ex;
         EXPECT_EQ(s.dupnum, c.loaded.dupnum);
         EXPECT_EQ(s.clip, c.loaded.clip);
+        EXPECT_EQ(s.window, c.loaded.window);
     }
 }
 
 TEST_F(SettingsFile, TextsUseAPointUnderACommaLocale) {
     CommaLocale comma;
     ASSERT_TRUE(comma.ok()) << "run scripts/setup_locales.sh";
-    Write("[settings]\r\nupper=0.5\r\nex=0,5\r\n");
+    Write("[settings]\r\nupper=0.5\r\nex=0,5\r\nwindow=12\r\n");
     Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.upper, 0.5);
     EXPECT_EQ(s.ex, 0.0);
-    SaveSettings({1.23456, 0.4545, 60, 0.0});
+    EXPECT_EQ(s.window, 12);
+    SaveSettings({1.23456, 0.4545, 60, 0.0, 0});
     EXPECT_EQ(Stored("upper"), "1.2346");
     EXPECT_EQ(Stored("ex"), "0.4545");
 }
@@ -304,7 +346,7 @@ TEST_F(SettingsFile, PathIsTheExecutablesDirectoryAndTheFileName) {
 TEST_F(SettingsFile, TheLongestDirectoryThatFitsIsUsed) {
     const fs::path longest = DeepFolder(scratch_.path() / "a", 4077);
     StandInSetModuleFileName((longest / "e.exe").string().c_str());
-    SaveSettings({1.0, 2.0, 3, 0.0});
+    SaveSettings({1.0, 2.0, 3, 0.0, 0});
     Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.dupnum, 3);
@@ -326,7 +368,7 @@ TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
     EXPECT_EQ(s.upper, DefaultSettings().upper);
     EXPECT_EQ(s.ex, DefaultSettings().ex);
     EXPECT_EQ(s.dupnum, DefaultSettings().dupnum);
-    SaveSettings({1.0, 2.0, 3, 0.0});
+    SaveSettings({1.0, 2.0, 3, 0.0, 0});
     EXPECT_EQ(FileBytes((too_long / "voravoz_orera.in").string()), seven);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,38 @@ TEST(PathFileExistsA, TrueForFilesAndFolders) {
     EXPECT_TRUE(PathFileExistsA((dir.string() + "\\folder").c_str()));
     EXPECT_FALSE(PathFileExistsA((dir.string() + "\\none").c_str()));
     EXPECT_FALSE(PathFileExistsA(""));
+}
+
+uint64_t Ticks(const FILETIME& t) {
+    return uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime;
+}
+
+// The size and last-write time that tell a rewritten file from the one seen before.
+TEST(GetFileAttributesExA, GivesSizeLastWriteTimeAndFolders) {
+    const ScratchFolder scratch("attributes");
+    const fs::path& dir = scratch.path();
+    fs::create_directories(dir / "folder");
+    std::ofstream(dir / "file", std::ios::binary) << "12345";
+    const std::string file = dir.string() + "\\file";
+    // A whole second: some C runtimes set and read file times in seconds only.
+    const auto then = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(dir / "file"));
+    fs::last_write_time(dir / "file", then);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    const uint64_t before = Ticks(data.ftLastWriteTime);
+    fs::last_write_time(dir / "file", then + std::chrono::seconds(10));
+    ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(Ticks(data.ftLastWriteTime) - before, 100000000u);  // 100 ns ticks
+
+    ASSERT_TRUE(
+        GetFileAttributesExA((dir.string() + "\\folder").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_FALSE(
+        GetFileAttributesExA((dir.string() + "\\none").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_FALSE(GetFileAttributesExA("", GetFileExInfoStandard, &data));
 }
 
 TEST(PathFileExistsA, TakesADoubleByteCharacterWhole) {

@@ -228,23 +228,25 @@ TEST_F(Dialog, NoFileAndCancelWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
 }
 
-std::string StoredClip() {
+std::string StoredFileOnly(const char* key) {
     char text[260];
-    GetPrivateProfileStringA("settings", "clip", "(absent)", text, sizeof text,
+    GetPrivateProfileStringA("settings", key, "(absent)", text, sizeof text,
                              SettingsFile().c_str());
     return text;
 }
 
-// clip has no edit: OK neither writes it nor disturbs a line already in the file.
-TEST_F(Dialog, OkWritesNoClip) {
+// clip and window have no edit: OK neither writes them nor disturbs a line already in the file.
+TEST_F(Dialog, OkWritesNoClipNorWindow) {
     ASSERT_TRUE(RunDialog({}, Action::kOk).shown);
-    EXPECT_EQ(StoredClip(), "(absent)");
+    EXPECT_EQ(StoredFileOnly("clip"), "(absent)");
+    EXPECT_EQ(StoredFileOnly("window"), "(absent)");
 }
 
-TEST_F(Dialog, OkKeepsTheClipLine) {
-    Store("[settings]\r\nclip=2.5\r\nupper=1\r\n");
+TEST_F(Dialog, OkKeepsTheClipAndWindowLines) {
+    Store("[settings]\r\nclip=2.5\r\nwindow=15\r\nupper=1\r\n");
     ASSERT_TRUE(RunDialog({{IDC_UPPER, "3"}}, Action::kOk).shown);
-    EXPECT_EQ(StoredClip(), "2.5");
+    EXPECT_EQ(StoredFileOnly("clip"), "2.5");
+    EXPECT_EQ(StoredFileOnly("window"), "15");
     EXPECT_EQ(Stored(), (Texts{"3.0000", "0.4545", "60"}));
 }
 

@@ -15,8 +15,9 @@ void AppendInt(std::string& out, int32_t value) {
 
 }  // namespace
 
-std::string RenderFrames(const PluginTable& table, const std::string& path) {
+std::string RenderFrames(const PluginTable& table, const std::string& path, int* frames_written) {
     std::string out;
+    if (frames_written != nullptr) *frames_written = 0;
     InputHandlePtr ih = table.open(path.c_str());
     AppendInt(out, ih != nullptr);
     if (ih == nullptr) return out;
@@ -31,7 +32,9 @@ std::string RenderFrames(const PluginTable& table, const std::string& path) {
     std::vector<uint32_t> frame(size_t(pixels > 0 ? pixels : 0) + 16);
     for (int f : {0, info.frames - 1, info.frames}) {
         frame.assign(frame.size(), 0xA5A5A5A5u);
-        AppendInt(out, table.read_video(ih, f, frame.data()));
+        const int bytes = table.read_video(ih, f, frame.data());
+        if (bytes > 0 && frames_written != nullptr) ++*frames_written;
+        AppendInt(out, bytes);
         Append(out, frame.data(), frame.size() * sizeof(uint32_t));
     }
     AppendInt(out, table.close(ih));

@@ -11,4 +11,6 @@
 // Opens path through the table and returns, in order: the open and info_get results, the
 // clip's rate, scale, frame count and format header, then for the first frame, the last and
 // one past the end the read_video result followed by the buffer (guard-filled before the call).
-std::string RenderFrames(const PluginTable& table, const std::string& path);
+// frames_written, when given, is set to how many of those three reads wrote a frame.
+std::string RenderFrames(const PluginTable& table, const std::string& path,
+                         int* frames_written = nullptr);

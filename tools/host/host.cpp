@@ -27,6 +27,9 @@ namespace {
 const char kUsage[] =
     "usage: plugin_host [--module FILE] [SETTINGS] [--out DIR] CLIP [FRAME...]\n"
     "         describe CLIP and write the chosen frames (default: first and last) as .bmp\n"
+    "       plugin_host [--module FILE] [SETTINGS] --grey CLIP [FRAME...]\n"
+    "         print the mean grey of the chosen frames (default: every frame), the mean of\n"
+    "         their 8-bit red, green and blue values\n"
     "       plugin_host [--module FILE] [SETTINGS] --sample DIR\n"
     "         write the built-in sample scene into DIR and play it (frames into DIR/frames)\n"
     "       plugin_host [--module FILE] [SETTINGS] --config\n"
@@ -42,7 +45,9 @@ const char kUsage[] =
     "  --upper VALUE    white point (0: the image maximum)\n"
     "  --ex VALUE       exponent\n"
     "  --dupnum N       frames each image is held\n"
-    "  --clip PERCENT   with the automatic white point, the share of pixels let clip to white\n";
+    "  --clip PERCENT   with the automatic white point, the share of pixels let clip to white\n"
+    "  --window N       with the automatic white point in a sequence, the images on each side\n"
+    "                   whose white points are averaged (0: off, at most 30)\n";
 
 std::string Stem(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -73,10 +78,19 @@ std::unique_ptr<uint32_t[]> FrameBuffer(const BITMAPINFOHEADER& bmi, int& bytes)
     return buffer;
 }
 
+// The mean of the 8-bit red, green and blue values of a frame of pixels words.
+double MeanGrey(const uint32_t* frame, int64_t pixels) {
+    uint64_t sum = 0;
+    for (int64_t i = 0; i < pixels; ++i)
+        sum += (frame[i] >> 16 & 0xFF) + (frame[i] >> 8 & 0xFF) + (frame[i] & 0xFF);
+    return pixels > 0 ? double(sum) / (3.0 * double(pixels)) : 0.0;
+}
+
 // Opens clip, prints its description, writes the given frames (all of frames_wanted that lie
-// in the clip; empty means first and last) into out_dir. Returns false when anything failed.
+// in the clip; empty means first and last) into out_dir, or with grey prints their mean grey
+// (empty means every frame). Returns false when anything failed.
 bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames_wanted,
-          const std::string& out_dir) {
+          const std::string& out_dir, bool grey = false) {
     InputHandlePtr ih = t.open(clip.c_str());
     if (ih == nullptr) {
         std::printf("%s: the plug-in gave no handle\n", clip.c_str());
@@ -89,6 +103,9 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
                 int(bmi.biWidth), int(bmi.biHeight), int(bmi.biBitCount), int(info.rate),
                 int(info.scale), int(info.frames), double(info.frames) * info.scale / info.rate,
                 info.flag == 1 ? "video only" : "no video");
+    if (frames_wanted.empty() && grey) {
+        for (int frame = 0; frame < info.frames; ++frame) frames_wanted.push_back(frame);
+    }
     if (frames_wanted.empty()) frames_wanted = {0, info.frames - 1};
     int bytes = 0;
     const std::unique_ptr<uint32_t[]> buffer = FrameBuffer(bmi, bytes);
@@ -99,6 +116,10 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
         if (got != bytes) {
             std::printf("  frame %d: not decoded (%d bytes)\n", frame, got);
             ok = false;
+            continue;
+        }
+        if (grey) {
+            std::printf("  frame %d: mean grey %.3f\n", frame, MeanGrey(buffer.get(), bytes / 4));
             continue;
         }
         char name[64];
@@ -115,10 +136,12 @@ bool Play(const PluginTable& t, const std::string& clip, std::vector<int> frames
 constexpr int kSampleWidth = 192;
 constexpr int kSampleHeight = 108;
 constexpr int kSampleSequenceLength = 4;
+constexpr int kLightsLength = 60;
 
 // The built-in sample: a still (sunset.hdr), a short numbered sequence of a moving sun
-// (sunmove01.hdr ...) and a room lit by a lamp (lamp.hdr), written by our RGBE writer. Returns
-// the clips to open; empty on failure.
+// (sunmove01.hdr ...), a room lit by a lamp (lamp.hdr) and a sequence whose lights make the
+// automatic white point flicker (lights01.hdr ... lights60.hdr), written by our RGBE writer.
+// Returns the clips to open; empty on failure.
 std::vector<std::string> WriteSampleScene(const std::string& dir) {
     const std::string still = dir + "/sunset.hdr", lamp = dir + "/lamp.hdr";
     if (!rgbe::WriteFile(still, SampleScene(kSampleWidth, kSampleHeight))) return {};
@@ -127,7 +150,12 @@ std::vector<std::string> WriteSampleScene(const std::string& dir) {
         const std::string path = dir + "/sunmove0" + std::to_string(i) + ".hdr";
         if (!rgbe::WriteFile(path, SampleScene(kSampleWidth, kSampleHeight, i))) return {};
     }
-    return {still, dir + "/sunmove01.hdr", lamp};
+    for (int i = 0; i < kLightsLength; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/lights%02d.hdr", i + 1);
+        if (!rgbe::WriteFile(dir + name, LightsScene(kSampleWidth, kSampleHeight, i))) return {};
+    }
+    return {still, dir + "/sunmove01.hdr", lamp, dir + "/lights01.hdr"};
 }
 
 // Plays the sample: the still's first and last frames, one frame of each sequence image and
@@ -153,7 +181,8 @@ bool PlaySample(const PluginTable& t, const std::string& dir) {
     }
     frames.push_back(info.frames - 1);
     ok = Play(t, clips[1], frames, out) && ok;
-    return Play(t, clips[2], {0}, out) && ok;
+    ok = Play(t, clips[2], {0}, out) && ok;
+    return Play(t, clips[3], {0}, out) && ok;
 }
 
 // Where the module looks for its settings (beside this program, which loads it); empty when
@@ -199,12 +228,13 @@ bool IsNumber(const std::string& s) {
 int main(int argc, char** argv) {
     std::string module, out_dir = ".", clip, sample_dir;
     std::vector<int> frames;
-    bool config = false, fresh_settings = false;
+    bool config = false, fresh_settings = false, grey = false;
     std::vector<std::pair<std::string, std::string>> settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
-        if ((arg == "--upper" || arg == "--ex" || arg == "--dupnum" || arg == "--clip") &&
+        if ((arg == "--upper" || arg == "--ex" || arg == "--dupnum" || arg == "--clip" ||
+             arg == "--window") &&
             has_value) {
             settings.emplace_back(arg.substr(2), argv[++i]);
         } else if (arg == "--defaults") {
@@ -215,6 +245,8 @@ int main(int argc, char** argv) {
             out_dir = argv[++i];
         } else if (arg == "--sample" && has_value) {
             sample_dir = argv[++i];
+        } else if (arg == "--grey") {
+            grey = true;
         } else if (arg == "--config") {
             config = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -250,7 +282,7 @@ int main(int argc, char** argv) {
     } else if (!sample_dir.empty()) {
         ok = PlaySample(t, sample_dir);
     } else {
-        ok = Play(t, clip, frames, out_dir);
+        ok = Play(t, clip, frames, out_dir, grey);
     }
     t.exit();
     return ok ? 0 : 1;

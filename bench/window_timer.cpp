@@ -1,0 +1,238 @@
+// Times the window setting through the plug-in's table (natively the linked entries), each run
+// on a fresh handle, on a generated sequence of 100 images of 1920x1080 (more than 64 + 2 * 15)
+// with clip 1 and one frame an image:
+//   - playing forward, the mean frame time with window 15 against window off, runs interleaved;
+//   - the first frame after a seek to a far image, with window 15;
+//   - one survey (the decoder's first pass, which a neighbour costs) against the same image's
+//     frame with window off;
+//   - the peak working memory of a frame in each case, counted through malloc.
+// The header reader reports every header line on standard output; the table goes to stderr.
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hdr/hdr.h"
+#include "plugin/input.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/rgbe_writer.h"
+
+// Counting malloc, as in decode_bench: every allocation of the process goes through here.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+bool tracking = false;
+int64_t current_bytes = 0, peak_bytes = 0;
+
+void Count(void* p, int sign) {
+    if (!tracking || !p) return;
+    current_bytes += sign * int64_t(malloc_usable_size(p));
+    peak_bytes = std::max(peak_bytes, current_bytes);
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+    void* p = __libc_malloc(n);
+    Count(p, 1);
+    return p;
+}
+void* calloc(size_t n, size_t size) {
+    void* p = __libc_calloc(n, size);
+    Count(p, 1);
+    return p;
+}
+void* realloc(void* old, size_t n) {
+    Count(old, -1);
+    void* p = __libc_realloc(old, n);
+    Count(p ? p : old, 1);
+    return p;
+}
+void free(void* p) {
+    Count(p, -1);
+    __libc_free(p);
+}
+}
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kImages = 100;
+constexpr int kWindow = 15;
+constexpr int kRuns = 5;
+constexpr int kVariants = 10;  // distinct pictures; image j shows variant j % kVariants
+
+float Noise(int x, int y) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float(h >> 8) / float(1u << 24) - 0.5f;
+}
+
+// A noisy sky over dark ground, with a bright area that grows from variant to variant and a
+// small light in every other one, so that the white points differ between images.
+std::string Scene(int variant) {
+    std::vector<rgbe::Pixel> px;
+    px.reserve(size_t(kWidth) * kHeight);
+    const float area = 0.02f * variant, light = variant % 2 ? 60000.0f : 0.0f;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float t = float(y) / kHeight, s = float(x) / kWidth;
+            float r = 2.0f + 30.0f * t + 4.0f * s, g = 5.0f + 20.0f * t, b = 40.0f - 25.0f * t;
+            if (t > 0.7f) r = g = b = 1.5f + 0.5f * std::sin(x * 0.02f);
+            const float n = 1.0f + 0.08f * Noise(x, y);
+            r *= n, g *= n, b *= n;
+            if (s > 1.0f - area && t > 0.2f && t < 0.5f) r = g = b = 400.0f * n;
+            const float dx = x - 0.3f * kWidth, dy = y - 0.3f * kHeight;
+            if (light > 0 && dx * dx + dy * dy < 100.0f) r = g = b = light;
+            px.push_back(rgbe::FromFloat(r, g, b));
+        }
+    }
+    return rgbe::Image(kWidth, kHeight, px);
+}
+
+std::string ImagePath(const ScratchFolder& folder, int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "seq%03d.hdr", number);
+    return folder.File(name);
+}
+
+void Settle(int window) {
+    char path[kPathSize];
+    if (!SettingsFilePath(path)) return;
+    WritePrivateProfileStringA("settings", "dupnum", "1", path);
+    WritePrivateProfileStringA("settings", "clip", "1", path);
+    WritePrivateProfileStringA("settings", "window", std::to_string(window).c_str(), path);
+}
+
+double Ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread Of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+void Row(const char* what, const Spread& s, const char* unit = "ms") {
+    std::fprintf(stderr, "| %s | %.3f (%.3f-%.3f) %s |\n", what, s.median, s.low, s.high, unit);
+}
+
+// The peak working memory of work, in bytes a pixel, beyond what was allocated before it.
+double PeakPerPixel(const std::function<void()>& work) {
+    current_bytes = peak_bytes = 0;
+    tracking = true;
+    work();
+    tracking = false;
+    return double(peak_bytes) / (double(kWidth) * kHeight);
+}
+
+}  // namespace
+
+int main() {
+    const ScratchFolder folder("window-bench");
+    std::vector<std::string> variants;
+    for (int v = 0; v < kVariants; ++v) variants.push_back(Scene(v));
+    for (int i = 0; i < kImages; ++i) {
+        if (!rgbe::WriteFile(ImagePath(folder, i), variants[i % kVariants])) return 1;
+    }
+    const PluginTable& t = *GetInputPluginTable();
+    const std::string first = ImagePath(folder, 0);
+    std::vector<uint32_t> buffer(size_t(kWidth) * kHeight);
+    const auto read = [&](InputHandlePtr h, int frame) {
+        if (t.read_video(h, frame, buffer.data()) != kWidth * kHeight * 4) std::abort();
+    };
+    // Mean frame time playing forward over the whole run on a fresh handle.
+    const auto play = [&](int window) {
+        Settle(window);
+        InputHandlePtr h = t.open(first.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < kImages; ++f) read(h, f);
+        const double ms = Ms(start) / kImages;
+        t.close(h);
+        return ms;
+    };
+    // The first frame after a seek: a fresh handle that has shown nothing, then image 80.
+    const auto seek = [&] {
+        Settle(kWindow);
+        InputHandlePtr h = t.open(first.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        read(h, 80);
+        const double ms = Ms(start);
+        t.close(h);
+        return ms;
+    };
+    const std::string middle = ImagePath(folder, 50);
+    const auto frame_off = [&] {
+        Settle(0);
+        InputHandlePtr h = t.open(first.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        read(h, 50);
+        const double ms = Ms(start);
+        t.close(h);
+        return ms;
+    };
+    const auto survey = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        float white = 0.0f;
+        if (!SurveyWhitePoint(middle.c_str(), kWidth, kHeight, 1.0, white) || !(white > 0))
+            std::abort();
+        return Ms(start);
+    };
+
+    play(0);  // the page cache and the allocator warm
+    std::vector<double> off, on, ratio, seeks, seek_ratio, frames, surveys, survey_ratio;
+    for (int run = 0; run < kRuns; ++run) {
+        off.push_back(play(0));
+        on.push_back(play(kWindow));
+        ratio.push_back(on.back() / off.back());
+        const double f = frame_off(), s = survey(), k = seek();
+        frames.push_back(f);
+        surveys.push_back(s);
+        survey_ratio.push_back(s / f);
+        seeks.push_back(k);
+        seek_ratio.push_back(k / (f + (2 * kWindow + 1) * s));
+    }
+    std::fprintf(stderr, "%d images of %dx%d, clip 1, window %d, %d runs: median (range)\n",
+                 kImages, kWidth, kHeight, kWindow, kRuns);
+    Row("playing forward, window off: mean frame", Of(off));
+    Row("playing forward, window 15: mean frame", Of(on));
+    Row("ratio window 15 / off", Of(ratio), "x");
+    Row("frame of one image, window off", Of(frames));
+    Row("survey of the same image", Of(surveys));
+    Row("ratio survey / frame", Of(survey_ratio), "x");
+    Row("first frame after a seek, window 15", Of(seeks));
+    Row("ratio seek / (frame + 31 surveys)", Of(seek_ratio), "x");
+
+    std::fprintf(stderr, "| peak working memory, frame with window off | %.3f B/px |\n",
+                 PeakPerPixel([&] { frame_off(); }));
+    std::fprintf(stderr,
+                 "| peak working memory, first frame after a seek, window 15 | %.3f B/px |\n",
+                 PeakPerPixel([&] { seek(); }));
+    std::fprintf(stderr, "| peak working memory, one survey | %.3f B/px |\n",
+                 PeakPerPixel([&] { survey(); }));
+    char path[kPathSize];
+    if (SettingsFilePath(path)) {
+        std::string file = path;
+        std::replace(file.begin(), file.end(), '\\', '/');  // the stand-ins take both
+        std::remove(file.c_str());
+    }
+    return 0;
+}

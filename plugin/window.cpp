@@ -1,0 +1,115 @@
+#include "plugin/window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "hdr/decode.h"
+#include "hdr/hdr.h"
+#include "platform/win32.h"
+#include "plugin/input.h"
+
+bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white) {
+    white = 0.0f;
+    Hdr hdr;
+    if (hdr.Open(path) != 1) return false;  // no header block: memory, not the file
+    if (!hdr.file || hdr.width != width || hdr.height != height) return true;
+    ToneSettings settings;  // upper 0: the image's own white point
+    settings.clip = clip;
+    ImageSurvey survey;
+    const Failure failure = SurveyImage(hdr, settings, survey);
+    if (failure == Failure::kRaised) return false;
+    if (failure == Failure::kNone) white = survey.white;
+    return true;
+}
+
+double Stops(double white) {
+    int x = 0;
+    const double f = std::frexp(white, &x);
+    return double(x - 1) + (2.0 * f - 1.0);
+}
+
+double WhiteAtStops(double stops) {
+    const double whole = std::floor(stops);
+    return std::ldexp(1.0 + (stops - whole), int(whole));
+}
+
+bool Contributes(float white) {
+    return white > 0.0f && std::isfinite(white);
+}
+
+double WindowWhitePoint(int32_t number, int32_t first, int32_t last, int32_t window,
+                        const std::function<float(int32_t)>& survey) {
+    const int32_t from = int32_t(std::max(int64_t{first}, int64_t{number} - window));
+    const int32_t to = int32_t(std::min(int64_t{last}, int64_t{number} + window));
+    double sum = 0.0;
+    int count = 0;
+    for (int64_t j = from; j <= to; ++j) {
+        const float white = survey(int32_t(j));
+        if (!Contributes(white)) continue;
+        sum += Stops(white);
+        ++count;
+    }
+    return count > 0 ? WhiteAtStops(sum / double(count)) : 0.0;
+}
+
+bool ReadFileStamp(const char* path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    stamp.size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+    stamp.write_time =
+        uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+bool Recall(const SurveyMemory& memory, int32_t number, const FileStamp& stamp, float& white) {
+    for (const SurveyEntry& e : memory.entries) {
+        if (e.used && e.number == number) {
+            if (e.size != stamp.size || e.write_time != stamp.write_time) return false;
+            white = e.white;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Remember(SurveyMemory& memory, int32_t number, const FileStamp& stamp, float white,
+              int32_t shown) {
+    SurveyEntry* slot = nullptr;
+    int64_t farthest = -1;
+    for (SurveyEntry& e : memory.entries) {
+        if (e.used && e.number == number) {
+            slot = &e;
+            break;
+        }
+        const int64_t distance = e.used ? std::llabs(int64_t{e.number} - shown) : INT64_MAX;
+        if (distance > farthest) {
+            farthest = distance;
+            slot = &e;
+        }
+    }
+    *slot = {1, number, stamp.size, stamp.write_time, white};
+}
+
+double FrameWhitePoint(InputHandle& h, int32_t frame) {
+    const Settings& s = h.settings;
+    const Sequence& run = h.sequence;
+    if (s.upper > 0.0 || s.window <= 0 || run.frame_count < 1) return s.upper;
+    const int64_t number = int64_t{run.first_number} + frame / std::max(1, s.dupnum);
+    const int64_t last = int64_t{run.first_number} + run.frame_count - 1;
+    if (number < run.first_number || number > last) return s.upper;
+    const auto survey = [&h, number](int32_t j) {
+        char path[kPathSize];
+        FrameFilePath(h.sequence, h.path, 1, j - h.sequence.first_number, path);
+        FileStamp stamp;
+        if (!ReadFileStamp(path, stamp)) return 0.0f;  // missing: nothing to remember
+        float white = 0.0f;
+        if (Recall(h.surveys, j, stamp, white)) return white;
+        if (SurveyWhitePoint(path, h.bitmap.biWidth, h.bitmap.biHeight, h.settings.clip, white))
+            Remember(h.surveys, j, stamp, white, int32_t(number));
+        return white;
+    };
+    const double white =
+        WindowWhitePoint(int32_t(number), run.first_number, int32_t(last), s.window, survey);
+    return white > 0.0 ? white : s.upper;
+}
