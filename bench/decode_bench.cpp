@@ -245,11 +245,14 @@ void PrintTable(const TableReporter& reporter, const std::vector<Image>& images)
             if (r.ms.empty()) continue;  // a path this processor cannot run
             const Spread ms = SpreadOf(r.ms), floor = SpreadOf(Ratios(r.ms, floor_ms)),
                          stb = SpreadOf(Ratios(r.ms, stb_ms));
-            std::fprintf(stderr,
-                         "| %s | %s | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) | %.3f (%.3f–%.3f) | "
-                         "%.3f |\n",
+            char versus_stb[64] = "–";  // the noisy room is not timed with stb_image
+            if (!stb_ms.empty()) {
+                std::snprintf(versus_stb, sizeof versus_stb, "%.3f (%.3f–%.3f)", stb.median,
+                              stb.low, stb.high);
+            }
+            std::fprintf(stderr, "| %s | %s | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) | %s | %.3f |\n",
                          image.name.c_str(), row[0], ms.median, ms.low, ms.high, floor.median,
-                         floor.low, floor.high, stb.median, stb.low, stb.high, r.peak);
+                         floor.low, floor.high, versus_stb, r.peak);
         }
     }
 }
