@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -247,8 +248,9 @@ void PrintTable(const TableReporter& reporter, const std::vector<Image>& images)
                          stb = SpreadOf(Ratios(r.ms, stb_ms));
             char versus_stb[64] = "–";  // the noisy room is not timed with stb_image
             if (!stb_ms.empty()) {
-                std::snprintf(versus_stb, sizeof versus_stb, "%.3f (%.3f–%.3f)", stb.median,
-                              stb.low, stb.high);
+                const int n = std::snprintf(versus_stb, sizeof versus_stb, "%.3f (%.3f–%.3f)",
+                                            stb.median, stb.low, stb.high);
+                if (n < 0 || n >= int(sizeof versus_stb)) std::strcpy(versus_stb, "?");
             }
             std::fprintf(stderr, "| %s | %s | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) | %s | %.3f |\n",
                          image.name.c_str(), row[0], ms.median, ms.low, ms.high, floor.median,
