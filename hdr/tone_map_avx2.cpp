@@ -96,20 +96,33 @@ inline void Store(__m256i red, __m256i green, __m256i blue, uint32_t* out) {
     _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
 }
 
+// Whether the 128 pixels from e share one exponent byte.
+bool OneExponent(const uint8_t* e) {
+    const __m256i exponent = _mm256_set1_epi8(char(e[0]));
+    __m256i same = _mm256_cmpeq_epi8(Load(e), exponent);
+    for (int32_t c = 32; c < kStretch; c += 32)
+        same = _mm256_and_si256(same, _mm256_cmpeq_epi8(Load(e + c), exponent));
+    return _mm256_movemask_epi8(same) == -1;
+}
+
 }  // namespace
 
 void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
+    // A row with few such stretches goes to SSE2 whole: a lone stretch between SSE2 ones costs
+    // more than it saves (measured on the noisy room: about 10% more for the row's lookups).
+    int32_t shared = 0;
+    for (int32_t x = 0; x + kStretch <= width; x += kStretch) shared += OneExponent(e + x);
+    if (int64_t{shared} * kStretch * 4 < width) {
+        _mm256_zeroupper();
+        return ToneMapSse2(r, g, b, e, width, table, out);
+    }
     ShuffleRow kept[2];
     int older = 0;
-    int32_t sse2_from = 0;  // pixels from here up to the chunk are left to the SSE2 loop
+    int32_t sse2_from = 0;  // pixels from here up to the stretch are left to the SSE2 loop
     for (int32_t x = 0; x + kStretch <= width; x += kStretch) {
-        const __m256i exponent = _mm256_set1_epi8(char(e[x]));
-        __m256i same = _mm256_cmpeq_epi8(Load(e + x), exponent);
-        for (int32_t c = x + 32; c < x + kStretch; c += 32)
-            same = _mm256_and_si256(same, _mm256_cmpeq_epi8(Load(e + c), exponent));
-        if (_mm256_movemask_epi8(same) != -1) continue;
+        if (!OneExponent(e + x)) continue;
         _mm256_zeroupper();
         if (x > sse2_from)
             ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
