@@ -11,9 +11,8 @@
 
 namespace {
 
-// Pixels that must share one exponent byte for the shuffles. In noisy areas the odd short
-// stretch of one byte costs more than it saves (measured: 64-pixel stretches there made the
-// frame's lookups about 10% slower than SSE2 alone; 128 costs nothing measurable).
+// Pixels that must share one exponent byte for the shuffles: in noisy areas a short stretch of
+// one byte is rare and isolated, and costs its shuffle row and mispredicted branches.
 constexpr int kStretch = 128;
 
 // A table row in the form the shuffles take: the 16-byte group k holds, for each low nibble,
@@ -110,8 +109,7 @@ bool OneExponent(const uint8_t* e) {
 void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
-    // A row with few such stretches goes to SSE2 whole: a lone stretch between SSE2 ones costs
-    // more than it saves (measured on the noisy room: about 10% more for the row's lookups).
+    // A row with few such stretches (a noisy one) goes to SSE2 whole, for the cost of the checks.
     int32_t shared = 0;
     for (int32_t x = 0; x + kStretch <= width; x += kStretch) shared += OneExponent(e + x);
     if (int64_t{shared} * kStretch * 4 < width) {
