@@ -176,7 +176,9 @@ void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, Looku
             return ToneMapScalar(row.r, row.g, row.b, row.e, row.width, table, out);
         case LookupPath::kSse2:
             return ToneMapSse2(row.r, row.g, row.b, row.e, row.width, table, out);
-        case LookupPath::kAvx2: return ToneMapAvx2(row, table, out);
+        case LookupPath::kAvx2:
+            if (ToneMapAvx2Pays(row)) return ToneMapAvx2(row, table, out);
+            return ToneMapSse2(row.r, row.g, row.b, row.e, row.width, table, out);
         case LookupPath::kAvx512Vbmi: return ToneMapAvx512Vbmi(row, table, out);
     }
 }

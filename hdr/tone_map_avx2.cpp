@@ -106,16 +106,15 @@ bool OneExponent(const uint8_t* e) {
 
 }  // namespace
 
+bool ToneMapAvx2Pays(const RowPlanes& row) {
+    int32_t shared = 0;
+    for (int32_t x = 0; x + kStretch <= row.width; x += kStretch) shared += OneExponent(row.e + x);
+    return int64_t{shared} * kStretch * 4 >= row.width;
+}
+
 void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
-    // A row with few such stretches (a noisy one) goes to SSE2 whole, for the cost of the checks.
-    int32_t shared = 0;
-    for (int32_t x = 0; x + kStretch <= width; x += kStretch) shared += OneExponent(e + x);
-    if (int64_t{shared} * kStretch * 4 < width) {
-        _mm256_zeroupper();
-        return ToneMapSse2(r, g, b, e, width, table, out);
-    }
     ShuffleRow kept[2];
     int older = 0;
     int32_t sse2_from = 0;  // pixels from here up to the stretch are left to the SSE2 loop

@@ -28,4 +28,7 @@ void ToneMapSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uin
 
 // The whole row.
 void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out);
+// Whether the row has enough stretches of one exponent byte for ToneMapAvx2 to pay: at least a
+// quarter of its pixels. A noisy row has few, isolated, that save nothing; SSE2 takes it whole.
+bool ToneMapAvx2Pays(const RowPlanes& row);
 void ToneMapAvx512Vbmi(const RowPlanes& row, const uint8_t* table, uint32_t* out);
