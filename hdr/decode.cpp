@@ -99,8 +99,8 @@ Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
         // every build agrees.
         if (hdr.height == 0) return Failure::kNone;
         int64_t remaining = 0;
-        const Failure size = CheckSize(hdr, remaining);
-        if (size != Failure::kNone) return size;
+        Failure failure = CheckSize(hdr, remaining);
+        if (failure != Failure::kNone) return failure;
         Reached(hook, DecodeStep::kMeasured);
         // No scanline reaches past height of the largest ones, nor past a file offset that a
         // long holds (the limit of the file's seeks).
@@ -110,7 +110,7 @@ Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
         if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return Failure::kSeek;
         const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
         survey.data.emplace(hdr.file, size_t(guess), size_t(limit));
-        const Failure failure = FirstPass(*survey.data, hdr.width, hdr.height, settings, survey);
+        failure = FirstPass(*survey.data, hdr.width, hdr.height, settings, survey);
         if (failure != Failure::kNone) return failure;
         Reached(hook, DecodeStep::kSurveyed);
         return Failure::kNone;

@@ -98,8 +98,8 @@ Failure ScanlineReader::Next(const RowPlanes& row) {
 
 // Bytes beyond a window that the data's end cut short are bytes the file lacks.
 Failure ScanlineReader::Reported(Failure failure, size_t window) const {
-    const bool cut = int64_t(window) < MaxScanlineBytes(width);
-    if (failure == Failure::kBeyondBytesRead && cut) return Failure::kFileEndsEarly;
+    if (failure == Failure::kBeyondBytesRead && int64_t(window) < MaxScanlineBytes(width))
+        return Failure::kFileEndsEarly;
     return failure;
 }
 

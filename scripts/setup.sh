@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev libstb-dev \
-    imagemagick locales
+    imagemagick locales python3
 scripts/setup_locales.sh

@@ -92,6 +92,27 @@ TEST(ClipWhitePoint, FrameEqualsTheFixedWhitePoint) {
     }
 }
 
+// The first pass on its own gives the white point a frame would be mapped with; without clip,
+// the image's largest value.
+TEST(ClipWhitePoint, TheFirstPassAloneGivesIt) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Hdr hdr;
+        const std::string image = rgbe::Image(int(c.pixels.size()), 1, c.pixels);
+        OpenQuietly(hdr, WriteFixture("survey.hdr", image));
+        ImageSurvey clipped, plain;
+        ASSERT_EQ(SurveyImage(hdr, {0.0, 0.4545, c.clip}, clipped), Failure::kNone);
+        EXPECT_EQ(clipped.white, c.white);
+        ASSERT_EQ(SurveyImage(hdr, {}, plain), Failure::kNone);
+        EXPECT_EQ(plain.white, plain.tone.maximum);
+    }
+    ImageSurvey survey;
+    Hdr ties;
+    OpenQuietly(ties, WriteFixture("survey.hdr", rgbe::Image(4, 1, kTies)));
+    ASSERT_EQ(SurveyImage(ties, {}, survey), Failure::kNone);
+    EXPECT_EQ(survey.white, 8.0f);
+}
+
 // clip decides only where the white point is automatic, and only when it is above 0.
 TEST(ClipWhitePoint, NoEffectUnlessAutomaticAndPositive) {
     const std::string image = rgbe::Image(4, 1, kTies);

@@ -169,6 +169,7 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
         return s;
     };
     const std::string good = marker + components(Bytes({132, 1}));
+    const std::string flat = Bytes({9, 9, 9, 128});
     // Flat reasons where an unmarked scanline breaks both forms: it is read flat in the end.
     struct Case {
         const char* name;
@@ -195,6 +196,20 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
         {"old run past width",
          rgbe::Header(3, 1) + Bytes({9, 9, 9, 128, 1, 1, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0}),
          Failure::kOldRunPastWidth},
+        // Width 1: one read of a scanline is its largest encoding, 12 bytes; after it come one
+        // more code and value, then a flat pixel that would end the image.
+        {"a code past the bytes read",
+         rgbe::Header(1, 2) + Bytes({2, 2, 0, 1, 129, 9, 129, 9, 129, 9, 0, 0, 1, 128}) + flat,
+         Failure::kBeyondBytesRead},
+        {"a run's value past the bytes read",
+         rgbe::Header(1, 2) + Bytes({2, 2, 0, 1, 129, 9, 129, 9, 129, 9, 0, 129, 128}) + flat,
+         Failure::kBeyondBytesRead},
+        {"a copy's values past the bytes read",
+         rgbe::Header(1, 2) + Bytes({2, 2, 0, 1, 129, 9, 129, 9, 129, 9, 0, 1, 128}) + flat,
+         Failure::kBeyondBytesRead},
+        {"file ends two bytes into a marked scanline",
+         rgbe::Header(1, 2) + Bytes({2, 2, 0, 1, 1, 9, 1, 9, 1, 9, 1, 128, 2, 2}),
+         Failure::kFileEndsEarly},
         {"shift beyond 32 bits",
          rgbe::Header(3, 1) + Bytes({9, 9, 9, 128}) + Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0}) +
              Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1}),
@@ -208,6 +223,32 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
         for (uint32_t word : r.frame) ASSERT_EQ(word, kGuardWord);
     }
     EXPECT_EQ(DecodeBytes(rgbe::Header(4, 1) + good).result, 16);
+}
+
+// Each limit that a scanline can reach exactly: copies that end at the last byte of the one read
+// of the largest encoding (width 1: 12 bytes, with the next scanline after them), and the same
+// scanline as the end of the data.
+TEST(Decode, ScanlinesThatReachALimitExactlyDecode) {
+    const std::string copies = Bytes({2, 2, 0, 1, 1, 9, 1, 8, 1, 7, 1, 128});
+    const std::string expected = rgbe::Image(1, 2, {{9, 8, 7, 128}, {9, 8, 7, 128}});
+    for (const std::string& data : {copies + copies, copies + Bytes({9, 8, 7, 128})}) {
+        const DecodeResult r = DecodeBytes(rgbe::Header(1, 2) + data);
+        EXPECT_EQ(r.failure, Failure::kNone);
+        EXPECT_EQ(r.result, 8);
+        EXPECT_EQ(r.frame, DecodeBytes(expected).frame);
+    }
+}
+
+TEST(Decode, NegativeSizesFailBeforeAnything) {
+    for (int32_t Hdr::*size : {&Hdr::width, &Hdr::height}) {
+        Hdr hdr;
+        OpenQuietly(hdr, WriteFixture("negative.hdr", OnePixel({1, 2, 3, 128})));
+        hdr.*size = -1;
+        GuardedFrame frame(1);
+        EXPECT_EQ(DecodeFrame(hdr, {}, frame.data()).failure, Failure::kNegativeSize);
+        EXPECT_EQ(hdr.Decode(0.0, 0.4545, frame.data()), -2);
+        EXPECT_TRUE(frame.Untouched());
+    }
 }
 
 TEST(Decode, SizesThatCannotBeRepresentedFailBeforeAnyWrite) {

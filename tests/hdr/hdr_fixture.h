@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ inline std::string WriteFixture(const std::string& name, const std::string& byte
     const std::string path = ScratchPath(name);
     EXPECT_TRUE(rgbe::WriteFile(path, bytes));
     return path;
+}
+
+// A failure reason in test messages: its number in hdr/failure.h.
+inline void PrintTo(Failure failure, std::ostream* os) {
+    *os << "Failure(" << int(failure) << ")";
 }
 
 struct DecodeResult {

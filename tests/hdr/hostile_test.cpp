@@ -46,22 +46,36 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         const char* name;
         std::string file;
         int result;
+        Failure failure;
         size_t largest;      // the most one allocation of the decode may take
         size_t frame_words;  // the buffer handed over: the frame, or guard words alone
     } cases[] = {
+        // The largest byte count an int holds; as float planes (16 bytes a pixel) these pixels
+        // pass a 32-bit address space, which the i686 product refuses first.
         {"rows-claimed-beyond-the-bytes: 536870911 pixels, 3 bytes",
-         rgbe::Header(536870911, 1) + Bytes({2, 2, 0}), -2, kMiB, 16},
+         rgbe::Header(536870911, 1) + Bytes({2, 2, 0}), -2,
+         sizeof(void*) == 4 ? Failure::kUnaddressable : Failure::kShorterThanRows, kMiB, 16},
         {"rows-claimed-beyond-the-bytes: 400 rows, 3 present",
-         rgbe::Header(100000, 400) + Repeat(empty_row, 3), -2, kMiB, 16},
+         rgbe::Header(100000, 400) + Repeat(empty_row, 3), -2, Failure::kShorterThanRows, kMiB,
+         16},
+        {"rows-claimed-beyond-the-bytes: no bytes after the header", rgbe::Header(1, 1), -2,
+         Failure::kShorterThanRows, kMiB, 16},
+        {"a byte count one past an int: 536870912 pixels", rgbe::Header(536870912, 1) + empty_row,
+         -2, Failure::kByteCountTooLarge, kMiB, 16},
         {"dimensions near 2^31: the byte count overflows no product",
-         rgbe::Header(2146384748, 2147483647) + empty_row, -2, kMiB, 16},
-        {"no rows under a huge width", rgbe::Header(536870911, 0), 0, kMiB, 16},
-        {"width 0: rows of no bytes end the reading", rgbe::Header(0, 2147483647), 0, kMiB, 16},
-        {"width 0: an adaptive scanline of length 0", rgbe::Header(0, 1) + empty_row, 0, kMiB, 16},
+         rgbe::Header(2146384748, 2147483647) + empty_row, -2, Failure::kByteCountTooLarge, kMiB,
+         16},
+        {"no rows under a huge width", rgbe::Header(536870911, 0), 0, Failure::kNone, kMiB, 16},
+        {"width 0: rows of no bytes end the reading", rgbe::Header(0, 2147483647), 0,
+         Failure::kNone, kMiB, 16},
+        {"width 0: an adaptive scanline of length 0", rgbe::Header(0, 1) + empty_row, 0,
+         Failure::kNone, kMiB, 16},
         {"width 0: a marked scanline of length 1 still fails",
-         rgbe::Header(0, 1000000000) + empty_row + Bytes({2, 2, 0, 1, 1, 0}), -2, kMiB, 16},
+         rgbe::Header(0, 1000000000) + empty_row + Bytes({2, 2, 0, 1, 1, 0}), -2,
+         Failure::kLengthAboveWidth, kMiB, 16},
         {"4 bytes a row is enough: short scanlines are black",
-         rgbe::Header(1000000, 3) + Repeat(empty_row, 3), 12000000, 5 * kMiB, 3000000},
+         rgbe::Header(1000000, 3) + Repeat(empty_row, 3), 12000000, Failure::kNone, 5 * kMiB,
+         3000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +88,7 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         const int result = hdr.Decode(0.0, 0.4545, frame.data());
         EXPECT_LE(g_largest.load(), c.largest);
         EXPECT_EQ(result, c.result);
+        EXPECT_EQ(DecodeFrame(hdr, {}, frame.data()).failure, c.failure);
         EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
         const uint32_t expected = c.result > 0 ? 0xFF000000 : kGuardWord;
         const std::vector<uint32_t> words = frame.Words();
