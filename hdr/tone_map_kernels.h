@@ -11,7 +11,7 @@
 // AVX2:    128 pixels of one exponent byte with byte shuffles, 32 at a time: the table row as
 //          16 groups of 16 bytes (XOR differences of neighbouring groups), 8 shuffles for each
 //          half of the row that a channel's mantissas need; no gathers. Every other stretch of
-//          the row goes to SSE2.
+//          the row goes to SSE2, and a row where such stretches are rare goes there whole.
 // AVX-512 VBMI: 64 pixels with two-table byte permutes (the row in four registers): one round
 //          for a chunk of one exponent byte, one round for each exponent byte of a chunk in
 //          64-bit code; in 32-bit code other chunks go to SSE2.
