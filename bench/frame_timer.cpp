@@ -79,14 +79,14 @@ bool TimeFile(const std::string& path, const std::string& name) {
         }
     }
     const Spread fl = SpreadOf(floor_ms);
-    std::printf("| %s | floor: read file + write frame | %.2f (%.2f-%.2f) | 1.00 |\n",
-                name.c_str(), fl.median, fl.low, fl.high);
+    std::printf("| %s | floor: read file + write frame | %.2f (%.2f-%.2f) | 1.00 |\n", name.c_str(),
+                fl.median, fl.low, fl.high);
     for (size_t i = 0; i < paths.size(); ++i) {
         const Spread t = SpreadOf(ms[i]), r = SpreadOf(ratios[i]);
         std::printf("| %s | frame, %s lookups%s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |\n",
                     name.c_str(), LookupPathName(paths[i]),
-                    paths[i] == FastestLookupPath() ? " (selected)" : "", t.median, t.low,
-                    t.high, r.median, r.low, r.high);
+                    paths[i] == FastestLookupPath() ? " (selected)" : "", t.median, t.low, t.high,
+                    r.median, r.low, r.high);
     }
     return true;
 }
@@ -103,10 +103,9 @@ int main(int argc, char** argv) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
             for (bool noisy : {false, true}) {
                 const std::string scene = noisy ? "noisy room" : "sample scene";
-                const std::string path = std::string("frame_timer_") +
-                                         (noisy ? "noisy_" : "sample_") + size + ".hdr";
-                if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : SampleScene(w, h)))
-                    return 1;
+                const std::string path =
+                    std::string("frame_timer_") + (noisy ? "noisy_" : "sample_") + size + ".hdr";
+                if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : SampleScene(w, h))) return 1;
                 files.emplace_back(path, size + " " + scene);
             }
         }

@@ -6,8 +6,7 @@
 #include "hdr/tone_map.h"
 #include "hdr/tone_map_kernels.h"
 
-// Everything here runs only on that path, so the whole file may use AVX2.
-#pragma GCC target("avx2")
+#define AVX2_TARGET __attribute__((target("avx2")))
 
 namespace {
 
@@ -22,7 +21,7 @@ struct ShuffleRow {
     int exponent = -1;  // the exponent byte whose row this is; -1 before the first
 };
 
-void MakeShuffleRow(const uint8_t* table, int exponent, ShuffleRow& s) {
+AVX2_TARGET void MakeShuffleRow(const uint8_t* table, int exponent, ShuffleRow& s) {
     const auto* row = reinterpret_cast<const __m128i*>(table + exponent * 256);
     auto* group = reinterpret_cast<__m128i*>(s.group);
     __m128i previous = _mm_setzero_si128();
@@ -34,26 +33,28 @@ void MakeShuffleRow(const uint8_t* table, int exponent, ShuffleRow& s) {
     s.exponent = exponent;
 }
 
+// Group k of the row in both 128-bit lanes, as the byte shuffles work within a lane.
+AVX2_TARGET inline __m256i Group(const ShuffleRow& s, int k) {
+    return _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(s.group[k])));
+}
+
 // Looks up groups first to first + 7 for the mantissas m: a byte shuffle answers the lanes
 // whose index (m - 16k, wrapping) has the high bit clear, which for the lanes of one half of
 // the row are exactly the groups from first up to their own. XOR undoes the differences.
-inline __m256i LookupHalf(const ShuffleRow& s, int first, __m256i m) {
+AVX2_TARGET inline __m256i LookupHalf(const ShuffleRow& s, int first, __m256i m) {
     const __m256i step = _mm256_set1_epi8(16);
     __m256i index = first ? _mm256_sub_epi8(m, _mm256_set1_epi8(char(16 * first))) : m;
-    const auto group = [&](int k) {
-        return _mm256_broadcastsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i*>(s.group[k])));
-    };
-    __m256i acc = _mm256_shuffle_epi8(group(first), index);
+    __m256i acc = _mm256_shuffle_epi8(Group(s, first), index);
     for (int k = first + 1; k < first + 8; ++k) {
         index = _mm256_sub_epi8(index, step);
-        acc = _mm256_xor_si256(acc, _mm256_shuffle_epi8(group(k), index));
+        acc = _mm256_xor_si256(acc, _mm256_shuffle_epi8(Group(s, k), index));
     }
     return acc;
 }
 
 // The entries of 32 mantissas; a half of the row that no lane needs is skipped.
-inline __m256i Lookup(const ShuffleRow& s, __m256i m) {
+AVX2_TARGET inline __m256i Lookup(const ShuffleRow& s, __m256i m) {
     const int high = _mm256_movemask_epi8(m);  // lanes with mantissas of 128 and up
     if (high == 0) return LookupHalf(s, 0, m);
     if (high == -1) return LookupHalf(s, 8, m);
@@ -72,13 +73,13 @@ int RowFor(const uint8_t* table, int exponent, ShuffleRow (&kept)[2], int& older
     return i;
 }
 
-__m256i Load(const uint8_t* p) {
+AVX2_TARGET __m256i Load(const uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // B, G, R, 255 words of 32 pixels. Unpacking works within 128-bit lanes: lane l of part p
 // holds pixels 16l + 4p to 16l + 4p + 3.
-inline void Store(__m256i red, __m256i green, __m256i blue, uint32_t* out) {
+AVX2_TARGET inline void Store(__m256i red, __m256i green, __m256i blue, uint32_t* out) {
     const __m256i alpha = _mm256_set1_epi8(char(0xFF));
     const __m256i bg_low = _mm256_unpacklo_epi8(blue, green),
                   bg_high = _mm256_unpackhi_epi8(blue, green);
@@ -96,7 +97,7 @@ inline void Store(__m256i red, __m256i green, __m256i blue, uint32_t* out) {
 }
 
 // Whether the 128 pixels from e share one exponent byte.
-bool OneExponent(const uint8_t* e) {
+AVX2_TARGET bool OneExponent(const uint8_t* e) {
     const __m256i exponent = _mm256_set1_epi8(char(e[0]));
     __m256i same = _mm256_cmpeq_epi8(Load(e), exponent);
     for (int32_t c = 32; c < kStretch; c += 32)
@@ -106,13 +107,13 @@ bool OneExponent(const uint8_t* e) {
 
 }  // namespace
 
-bool ToneMapAvx2Pays(const RowPlanes& row) {
+AVX2_TARGET bool ToneMapAvx2Pays(const RowPlanes& row) {
     int32_t shared = 0;
     for (int32_t x = 0; x + kStretch <= row.width; x += kStretch) shared += OneExponent(row.e + x);
     return int64_t{shared} * kStretch * 4 >= row.width;
 }
 
-void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
+AVX2_TARGET void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
     ShuffleRow kept[2];
@@ -122,8 +123,8 @@ void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
         if (!OneExponent(e + x)) continue;
         _mm256_zeroupper();
         if (x > sse2_from)
-            ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
-                        x - sse2_from, table, out + sse2_from);
+            ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, x - sse2_from,
+                        table, out + sse2_from);
         const ShuffleRow& s = kept[RowFor(table, e[x], kept, older)];
         for (int32_t c = x; c < x + kStretch; c += 32)
             Store(Lookup(s, Load(r + c)), Lookup(s, Load(g + c)), Lookup(s, Load(b + c)), out + c);

@@ -7,7 +7,9 @@
 
 // GCC 12's own _mm512_shuffle_i32x4 starts from an undefined vector and warns about it.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 

@@ -93,7 +93,8 @@ for round in $(seq "$rounds"); do
 done
 
 # One row an image; a cell is the paths' ratio, new / baseline (below 1: faster than the baseline).
-echo "| $build, new / $base_commit, median (range) of $rounds | selected / selected | AVX-512 VBMI / AVX-512 VBMI | AVX2 / scalar | SSE2 / scalar | scalar / scalar |"
+echo "| $build, new / $base_commit, median (range) of $rounds | selected / selected |" \
+    "AVX-512 VBMI / AVX-512 VBMI | AVX2 / scalar | SSE2 / scalar | scalar / scalar |"
 echo "|---|---:|---:|---:|---:|---:|"
 awk -F'\t' '
     { ms[$1 SUBSEP $2 SUBSEP $3 SUBSEP $4] = $5 }
