@@ -1,9 +1,10 @@
 // Times frame requests without Google Benchmark, so it builds for every target: natively, and
-// for the i686 product and its x86_64 twin under Windows. Writes the sample scene and the
-// noisy room at 1920x1080 and 3840x2160 (or times the files given), then for each prints the
-// floor (read the file, write the frame) and a frame on every lookup path this processor can
-// run: five rounds, each timing the floor and every path once, so that the ratios to the
-// floor pair measurements taken moments apart; median and range of the five.
+// for the i686 product (scripts/bench.sh runs it where the kernel runs 32-bit code) and its
+// x86_64 twin under Windows. Writes the sample scene and the noisy room at 1920x1080 and
+// 3840x2160 (or times the files given), then for each prints the floor (read the file, write the
+// frame) and a frame on every lookup path this processor can run: five rounds, each timing the
+// floor and every path once, so that the ratios to the floor pair measurements taken moments
+// apart; median and range of the five. Last, the two file stamps that a frame takes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,12 +14,14 @@
 
 #include "bench/noisy_scene.h"
 #include "hdr/decode.h"
+#include "platform/file_stamp.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
 
 namespace {
 
 constexpr int kRounds = 5;
+constexpr int kStampPairs = 1000;
 
 template <typename F>
 double TimeOnce(F&& run) {
@@ -78,6 +81,16 @@ bool TimeFile(const std::string& path, const std::string& name) {
             ratios[i].push_back(ms[i].back() / floor_ms.back());
         }
     }
+    // The file's stamp, taken twice by every frame (before the header, after the last read):
+    // timed over kStampPairs pairs on the open file, reported for one pair.
+    const auto stamps = [&] {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        FileStamp stamp;
+        for (int i = 0; i < kStampPairs; ++i) GetFileStamp(in, stamp), GetFileStamp(in, stamp);
+        std::fclose(in);
+    };
+    std::vector<double> pair_ms;
+    for (int round = 0; round < kRounds; ++round) pair_ms.push_back(TimeOnce(stamps) / kStampPairs);
     const Spread fl = SpreadOf(floor_ms);
     std::printf("| %s | floor: read file + write frame | %.2f (%.2f-%.2f) | 1.00 |\n", name.c_str(),
                 fl.median, fl.low, fl.high);

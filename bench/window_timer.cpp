@@ -9,6 +9,8 @@
 // The header reader reports every header line on standard output; the table goes to stderr.
 #include <malloc.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -117,23 +119,55 @@ void Settle(int window) {
     WritePrivateProfileStringA("settings", "window", std::to_string(window).c_str(), path);
 }
 
-double Ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
-        .count();
-}
-
-struct Spread {
-    double median, low, high;
+// A time in milliseconds: wall-clock, and the process's processor time, which a machine shared
+// with other work disturbs less (waiting for the processor is not counted).
+struct Cost {
+    double wall = 0.0, cpu = 0.0;
 };
 
-Spread Of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
+double CpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void Row(const char* what, const Spread& s, const char* unit = "ms") {
-    std::fprintf(stderr, "| %s | %.3f (%.3f-%.3f) %s |\n", what, s.median, s.low, s.high, unit);
+Cost Measure(const std::function<void()>& work, int divisor = 1) {
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = CpuMs();
+    work();
+    const double cpu_ms = CpuMs() - cpu;
+    const double wall_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+    return {wall_ms / divisor, cpu_ms / divisor};
 }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Median and range of each of a measurement's runs, wall-clock and processor time.
+class Series {
+  public:
+    void Add(const Cost& c) {
+        wall_.push_back(c.wall);
+        cpu_.push_back(c.cpu);
+    }
+    void Row(const char* what, const char* unit = "ms") const {
+        std::fprintf(stderr, "| %s | %s | %s |\n", what, Text(wall_, unit).c_str(),
+                     Text(cpu_, unit).c_str());
+    }
+
+  private:
+    static std::string Text(std::vector<double> v, const char* unit) {
+        std::sort(v.begin(), v.end());
+        char text[80];
+        std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f) %s", v[v.size() / 2], v.front(),
+                      v.back(), unit);
+        return text;
+    }
+    std::vector<double> wall_, cpu_;
+};
 
 // The peak working memory of work, in bytes a pixel, beyond what was allocated before it.
 double PeakPerPixel(const std::function<void()>& work) {
@@ -163,63 +197,77 @@ int main() {
     const auto play = [&](int window) {
         Settle(window);
         InputHandlePtr h = t.open(first.c_str());
-        const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < kImages; ++f) read(h, f);
-        const double ms = Ms(start) / kImages;
+        const Cost cost = Measure(
+            [&] {
+                for (int f = 0; f < kImages; ++f) read(h, f);
+            },
+            kImages);
         t.close(h);
-        return ms;
+        return cost;
     };
     // The first frame after a seek: a fresh handle that has shown nothing, then image 80.
     const auto seek = [&] {
         Settle(kWindow);
         InputHandlePtr h = t.open(first.c_str());
-        const auto start = std::chrono::steady_clock::now();
-        read(h, 80);
-        const double ms = Ms(start);
+        const Cost cost = Measure([&] { read(h, 80); });
         t.close(h);
-        return ms;
+        return cost;
     };
+    // Image 50's frame with window off, and its survey, each the median of five.
     const std::string middle = ImagePath(folder, 50);
     const auto frame_off = [&] {
         Settle(0);
         InputHandlePtr h = t.open(first.c_str());
-        const auto start = std::chrono::steady_clock::now();
-        read(h, 50);
-        const double ms = Ms(start);
+        const Cost cost = Measure([&] { read(h, 50); });
         t.close(h);
-        return ms;
+        return cost;
     };
     const auto survey = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        float white = 0.0f;
-        if (!SurveyWhitePoint(middle.c_str(), kWidth, kHeight, 1.0, white) || !(white > 0))
-            std::abort();
-        return Ms(start);
+        return Measure([&] {
+            float white = 0.0f;
+            if (!SurveyWhitePoint(middle.c_str(), kWidth, kHeight, 1.0, white) || !(white > 0))
+                std::abort();
+        });
+    };
+    const auto median_of_five = [](const std::function<Cost()>& one) {
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < 5; ++i) {
+            const Cost c = one();
+            wall.push_back(c.wall);
+            cpu.push_back(c.cpu);
+        }
+        return Cost{Median(wall), Median(cpu)};
+    };
+    const auto ratio = [](const Cost& a, const Cost& b) {
+        return Cost{a.wall / b.wall, a.cpu / b.cpu};
     };
 
     play(0);  // the page cache and the allocator warm
-    std::vector<double> off, on, ratio, seeks, seek_ratio, frames, surveys, survey_ratio;
+    Series off, on, forward_ratio, frames, surveys, survey_ratio, seeks, seek_ratio;
+    constexpr int kSurveys = 2 * kWindow + 1;
     for (int run = 0; run < kRuns; ++run) {
-        off.push_back(play(0));
-        on.push_back(play(kWindow));
-        ratio.push_back(on.back() / off.back());
-        const double f = frame_off(), s = survey(), k = seek();
-        frames.push_back(f);
-        surveys.push_back(s);
-        survey_ratio.push_back(s / f);
-        seeks.push_back(k);
-        seek_ratio.push_back(k / (f + (2 * kWindow + 1) * s));
+        const Cost a = play(0), b = play(kWindow);
+        off.Add(a);
+        on.Add(b);
+        forward_ratio.Add(ratio(b, a));
+        const Cost f = median_of_five(frame_off), s = median_of_five(survey), k = seek();
+        frames.Add(f);
+        surveys.Add(s);
+        survey_ratio.Add(ratio(s, f));
+        seeks.Add(k);
+        seek_ratio.Add(ratio(k, {f.wall + kSurveys * s.wall, f.cpu + kSurveys * s.cpu}));
     }
     std::fprintf(stderr, "%d images of %dx%d, clip 1, window %d, %d runs: median (range)\n",
                  kImages, kWidth, kHeight, kWindow, kRuns);
-    Row("playing forward, window off: mean frame", Of(off));
-    Row("playing forward, window 15: mean frame", Of(on));
-    Row("ratio window 15 / off", Of(ratio), "x");
-    Row("frame of one image, window off", Of(frames));
-    Row("survey of the same image", Of(surveys));
-    Row("ratio survey / frame", Of(survey_ratio), "x");
-    Row("first frame after a seek, window 15", Of(seeks));
-    Row("ratio seek / (frame + 31 surveys)", Of(seek_ratio), "x");
+    std::fprintf(stderr, "| measurement | wall clock | processor time |\n|---|---:|---:|\n");
+    off.Row("playing forward, window off: mean frame");
+    on.Row("playing forward, window 15: mean frame");
+    forward_ratio.Row("ratio window 15 / off", "x");
+    frames.Row("frame of image 50, window off");
+    surveys.Row("survey of image 50");
+    survey_ratio.Row("ratio survey / frame", "x");
+    seeks.Row("first frame after a seek to image 80, window 15");
+    seek_ratio.Row("ratio seek / (frame + 31 surveys)", "x");
 
     std::fprintf(stderr, "| peak working memory, frame with window off | %.3f B/px |\n",
                  PeakPerPixel([&] { frame_off(); }));

@@ -51,9 +51,10 @@ Failure CheckSize(const Hdr& hdr, int64_t& remaining) {
     return Failure::kNone;
 }
 
-// Reads every scanline of data once, checks it and adds it to survey.
+// Reads every scanline of data once, checks it and adds it to survey. Without frame only
+// survey.white is wanted: when clip decides it, the rest of the tone survey is skipped.
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
-                  ImageSurvey& survey) {
+                  bool frame, ImageSurvey& survey) {
     float factors[256];
     for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
     const bool clipping = ClipApplies(settings.upper, settings.clip);
@@ -63,7 +64,7 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         const Failure failure = reader.Next(row.planes);
         if (failure != Failure::kNone) return failure;
-        SurveyRow(row.planes, factors, survey.tone);
+        if (frame || !clipping) SurveyRow(row.planes, factors, survey.tone);
         if (clipping) CountRowPeaks(row.planes, peaks);
     }
     survey.white = clipping ? ClipWhitePoint(peaks, settings.clip) : survey.tone.maximum;
@@ -89,34 +90,59 @@ size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& sur
     return reader.position;
 }
 
-}  // namespace
+// Survey's steps up to its last read.
+Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, bool frame, ImageSurvey& survey,
+                     const DecodeHook& hook) {
+    if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
+    // No rows, nothing to read, whatever the width: decided before any size limit, so that every
+    // build agrees.
+    if (hdr.height == 0) return Failure::kNone;
+    int64_t remaining = 0;
+    const Failure failure = CheckSize(hdr, remaining);
+    if (failure != Failure::kNone) return failure;
+    Reached(hook, DecodeStep::kMeasured);
+    // No scanline reaches past height of the largest ones, nor past a file offset that a long
+    // holds (the limit of the file's seeks).
+    const int64_t limit =
+        std::min({MaxScanlineBytes(hdr.width) * hdr.height, int64_t{LONG_MAX} - hdr.data_offset,
+                  int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
+    if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return Failure::kSeek;
+    const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
+    survey.data.emplace(hdr.file, size_t(guess), size_t(limit));
+    if (hook) survey.data->after_read = [&hook] { hook(DecodeStep::kDataRead); };
+    return FirstPass(*survey.data, hdr.width, hdr.height, settings, frame, survey);
+}
 
-Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
-                    const DecodeHook& hook) {
+// SurveyImage, or without frame the first pass that ImageWhitePoint needs.
+Failure Survey(Hdr& hdr, const ToneSettings& settings, bool frame, ImageSurvey& survey,
+               const DecodeHook& hook) {
     try {
-        if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
-        // No rows, nothing to read, whatever the width: decided before any size limit, so that
-        // every build agrees.
-        if (hdr.height == 0) return Failure::kNone;
-        int64_t remaining = 0;
-        Failure failure = CheckSize(hdr, remaining);
-        if (failure != Failure::kNone) return failure;
-        Reached(hook, DecodeStep::kMeasured);
-        // No scanline reaches past height of the largest ones, nor past a file offset that a
-        // long holds (the limit of the file's seeks).
-        const int64_t limit =
-            std::min({MaxScanlineBytes(hdr.width) * hdr.height, int64_t{LONG_MAX} - hdr.data_offset,
-                      int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
-        if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return Failure::kSeek;
-        const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
-        survey.data.emplace(hdr.file, size_t(guess), size_t(limit));
-        failure = FirstPass(*survey.data, hdr.width, hdr.height, settings, survey);
+        const Failure failure = ReadAndCheck(hdr, settings, frame, survey, hook);
+        // Bytes read while another program rewrote the file may hold parts of two versions, or
+        // one version's header with another's data: whatever they gave, they are not used.
+        const ImageData* data = survey.data ? &*survey.data : nullptr;
+        const uint64_t read_end = data ? uint64_t(hdr.data_offset) + data->size : 0;
+        if (!hdr.Unchanged(read_end, data && data->ended)) return Failure::kFileChanged;
         if (failure != Failure::kNone) return failure;
         Reached(hook, DecodeStep::kSurveyed);
         return Failure::kNone;
     } catch (...) {
         return Failure::kRaised;
     }
+}
+
+}  // namespace
+
+Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
+                    const DecodeHook& hook) {
+    return Survey(hdr, settings, true, survey, hook);
+}
+
+Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white) {
+    ImageSurvey survey;
+    const Failure failure = Survey(hdr, settings, false, survey, {});
+    white = failure == Failure::kNone ? survey.white : 0.0f;
+    return failure;
 }
 
 DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
@@ -133,4 +159,22 @@ DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
     } catch (...) {
         return {0, Failure::kRaised};
     }
+}
+
+DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
+                         const ToneSettings& settings, uint32_t* out, LookupPath lookup,
+                         const DecodeHook& hook) {
+    DecodeOutcome outcome;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Hdr hdr;
+        hdr.Open(path);
+        // The host's buffer holds width x height; another size would overflow or misfill it.
+        // Read while a rewrite began, a header may give another size: that is a change too.
+        if (hdr.width != width || hdr.height != height)
+            outcome = {0, hdr.Unchanged(0, false) ? Failure::kOtherSize : Failure::kFileChanged};
+        else
+            outcome = DecodeFrame(hdr, settings, out, lookup, hook);
+        if (outcome.failure != Failure::kFileChanged) break;
+    }
+    return outcome;
 }

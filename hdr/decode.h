@@ -20,7 +20,9 @@
 // another program might while a frame is read.
 enum class DecodeStep {
     kMeasured,  // the file's size is known, its data not yet read
-    kSurveyed,  // the first pass has read the data into memory; the file is not read again
+    kDataRead,  // one read of the data (at most 256 KiB) has returned; more may follow
+    kSurveyed,  // the first pass has read the data and found the file unchanged; it is not
+                // read again
 };
 using DecodeHook = std::function<void(DecodeStep)>;
 
@@ -34,10 +36,17 @@ struct ImageSurvey {
 // The first pass over hdr (which has an open file), with settings' clip: checks the image's size,
 // reads its data once from data_offset, checks every scanline and fills survey. Returns
 // Failure::kNone when every scanline is good (at once for an image without rows), else the
-// reason. Writes no frame; the file's position is left anywhere. hook, when set, runs after each
-// step.
+// reason; Failure::kFileChanged, whatever the bytes gave, when the file changed since Open
+// began to read it (Hdr::Unchanged, asked after the last read). Writes no frame; the file's
+// position is left anywhere. hook, when set, runs after each step.
 Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                     const DecodeHook& hook = {});
+
+// An image's own white point alone, as a neighbour in a sequence is surveyed: SurveyImage's
+// checks and result, with white set to its survey.white (0 on failure), but without what only a
+// frame needs (when clip decides the white point, the rest of the tone survey) and without
+// keeping the data.
+Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white);
 
 // What a decode came to: the bytes written, or why it failed (then out is untouched).
 struct DecodeOutcome {
@@ -51,6 +60,16 @@ struct DecodeOutcome {
 // file just past the last scanline.
 DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
                           LookupPath path = FastestLookupPath(), const DecodeHook& hook = {});
+
+// A frame of the file at path of width x height pixels, as a host asks for it: opens the file
+// (Hdr::Open) and decodes it with DecodeFrame. A file that changed while it was read is read
+// once more from the start, header included: the new version, complete, is the one to show.
+// Fails, out untouched, as DecodeFrame does, with kFileChanged when the file changed during
+// both readings, and with kOtherSize when its header gives another size (a file that cannot be
+// opened gives 0 x 0). hook as in SurveyImage, in both readings.
+DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
+                         const ToneSettings& settings, uint32_t* out,
+                         LookupPath lookup = FastestLookupPath(), const DecodeHook& hook = {});
 
 // The host's result for an outcome: its bytes, or -2 for any failure.
 inline int HostResult(const DecodeOutcome& outcome) {

@@ -19,4 +19,7 @@ enum class Failure {
     kFileEndsEarly,      // it needs bytes past the end of the data
     kOldRunFirst,        // an old run with no pixel before it to repeat
     kOldRunPastWidth,    // an old run passes the width
+    // The file as a whole.
+    kFileChanged,  // it changed while it was read (Hdr::Unchanged): the bytes are no one version
+    kOtherSize,    // its width or height is not the one asked for (DecodeFile)
 };

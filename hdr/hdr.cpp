@@ -36,10 +36,19 @@ int Hdr::Open(const char* path) {
     }
     file = std::fopen(path, "rb");
     if (file) {
+        FileStamp stamp;
+        if (GetFileStamp(file, stamp)) opened = stamp;
         const size_t n = std::fread(block.get(), 1, kHeaderBlockSize, file);
         ReadHeader(block.get(), static_cast<unsigned>(n));
     }
     return 1;
+}
+
+bool Hdr::Unchanged(uint64_t read_end, bool at_end) const {
+    if (!opened) return true;
+    FileStamp now;
+    if (!file || !GetFileStamp(file, now) || now != *opened) return false;
+    return !at_end || read_end == now.size;
 }
 
 int Hdr::ReadHeader(char* block, unsigned n) {

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/file_stamp.h"
 
 // One opened Radiance RGBE (.hdr) file (the format as read here: hdr/scanline.h). Always a
 // local object of one host call: open it, read width/height or decode a frame, let it go (the
@@ -15,10 +18,18 @@ class Hdr {
     Hdr& operator=(const Hdr&) = delete;
     virtual ~Hdr();
 
-    // Opens path for binary reading and parses the header from one read of its first 64 KiB.
-    // Returns -1 for a null path, -2 when the header block cannot be allocated (no file opened),
-    // and 1 otherwise, including a file that cannot be opened (file stays null, sizes stay 0).
+    // Opens path for binary reading, takes the file's stamp (opened) and parses the header from
+    // one read of its first 64 KiB. Returns -1 for a null path, -2 when the header block cannot
+    // be allocated (no file opened), and 1 otherwise, including a file that cannot be opened
+    // (file stays null, sizes stay 0).
     int Open(const char* path);
+
+    // Whether the open file is still, as far as its stamp tells, the version that Open began to
+    // read: the same size and last-write time, and, when a read of it met its end (at_end), a
+    // length equal to read_end, the offset where that read ended. True when Open could not take
+    // the stamp: then nothing can be told. A rewrite of the same size within the file system's
+    // timestamp resolution looks unchanged unless a read met the end early.
+    bool Unchanged(uint64_t read_end, bool at_end) const;
 
     // Splits block[0, n) into header lines (each consumed line feed becomes a NUL) by the
     // header's rules (at the top of hdr/scanline.h), sets lines, data_offset, and width/height
@@ -39,6 +50,7 @@ class Hdr {
     int Decode(double upper, double ex, uint32_t* out, double clip = 0.0);
 
     std::FILE* file = nullptr;
+    std::optional<FileStamp> opened;  // the file's stamp before its header was read
     int32_t data_offset = 0;
     std::vector<std::string> lines;
     int32_t width = 0;

@@ -65,6 +65,7 @@ void ImageData::ReadTo(size_t wanted) {
         const size_t got = std::fread(bytes.get() + size, 1, asked, file);
         size += got;
         ended = got < asked;  // end of file, or an error: what was read is all there is
+        if (after_read) after_read();
     }
     std::memset(bytes.get() + size, 0, kDataSlack);
 }

@@ -63,6 +63,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "hdr/failure.h"
@@ -123,6 +124,7 @@ struct ImageData {
     std::unique_ptr<uint8_t[]> bytes;  // size bytes read, then kDataSlack zero bytes
     size_t size = 0;
     bool ended = false;
+    std::function<void()> after_read;  // when set, runs after each read: a test's seam
 
   private:
     bool Grow();

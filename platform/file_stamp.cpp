@@ -5,14 +5,19 @@
 
 #include "platform/win32.h"
 
+// Two queries of one attribute each. GetFileInformationByHandle answers both at once but also
+// asks for the volume's serial number: under Wine that made it about 2 ms a call, against 7 us
+// for these two together. Read apart, the two still tell every change: a write after the first
+// query moves the last-write time that the next stamp reads.
 bool GetFileStamp(std::FILE* file, FileStamp& stamp) {
-    const intptr_t handle = _get_osfhandle(_fileno(file));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info))
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    FILETIME written;
+    LARGE_INTEGER size;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileTime(handle, nullptr, nullptr, &written) ||
+        !GetFileSizeEx(handle, &size))
         return false;
-    stamp.size = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
-    stamp.write_time = uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
-                       info.ftLastWriteTime.dwLowDateTime;
+    stamp.size = uint64_t(size.QuadPart);
+    stamp.write_time = uint64_t{written.dwHighDateTime} << 32 | written.dwLowDateTime;
     return true;
 }
 

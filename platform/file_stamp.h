@@ -16,7 +16,7 @@ struct FileStamp {
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
 
-// Reads the stamp of the file open in file (not null) with one query through its handle:
-// GetFileInformationByHandle on Windows, fstat elsewhere. Returns false, stamp untouched, when
-// the query fails (some network file systems do not answer it on Windows).
+// Reads the stamp of the file open in file (not null) through its handle: GetFileTime and
+// GetFileSizeEx on Windows, fstat elsewhere. Returns false, stamp untouched, when a query fails
+// (some network file systems do not answer them on Windows).
 bool GetFileStamp(std::FILE* file, FileStamp& stamp);

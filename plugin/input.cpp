@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hdr/hdr.h"
+#include "hdr/decode.h"
 
 namespace {
 
@@ -39,13 +39,10 @@ int32_t ClipFrames(const InputHandle& h) {
 int ReadFrame(InputHandle& h, int frame, void* buf) {
     char path[kPathSize];
     FrameFilePath(h.sequence, h.path, h.settings.dupnum, frame, path);
-    Hdr hdr;
-    hdr.Open(path);
-    // The host's buffer holds the opened file's size; another size would overflow or misfill it.
-    if (hdr.width != h.bitmap.biWidth || hdr.height != h.bitmap.biHeight) return 0;
-    const double upper = FrameWhitePoint(h, frame);
-    const int bytes =
-        hdr.Decode(upper, h.settings.ex, static_cast<uint32_t*>(buf), h.settings.clip);
+    // The host's buffer holds the opened file's size: a file of another size fails.
+    const ToneSettings tone{FrameWhitePoint(h, frame), h.settings.ex, h.settings.clip};
+    const int bytes = HostResult(DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone,
+                                            static_cast<uint32_t*>(buf)));
     return bytes > 0 ? bytes : 0;
 }
 

@@ -16,11 +16,7 @@ bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double cl
     if (!hdr.file || hdr.width != width || hdr.height != height) return true;
     ToneSettings settings;  // upper 0: the image's own white point
     settings.clip = clip;
-    ImageSurvey survey;
-    const Failure failure = SurveyImage(hdr, settings, survey);
-    if (failure == Failure::kRaised) return false;
-    if (failure == Failure::kNone) white = survey.white;
-    return true;
+    return ImageWhitePoint(hdr, settings, white) != Failure::kRaised;
 }
 
 double Stops(double white) {

@@ -31,8 +31,8 @@ bool Contributes(float white);
 double WindowWhitePoint(int32_t number, int32_t first, int32_t last, int32_t window,
                         const std::function<float(int32_t)>& survey);
 
-// Surveys the image at path as a neighbour, with the decoder's first pass (SurveyImage) and
-// without making a frame: sets white to the image's own white point (its maximum, or with clip
+// Surveys the image at path as a neighbour, with the decoder's first pass (ImageWhitePoint)
+// and without making a frame: sets white to the image's own white point (its maximum, or with clip
 // above 0 the clip white point), or to 0 when it cannot be surveyed (no file, no header,
 // another width or height than given, a damaged scanline). Returns false, white 0, on a failure
 // that says nothing of the file (memory), which is therefore not to be remembered.

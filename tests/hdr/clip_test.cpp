@@ -134,4 +134,29 @@ TEST(ClipWhitePoint, DecidesUnderAnAutomaticWhitePoint) {
     EXPECT_EQ(DecodeBytes(image, {kNaN, 0.4545, 100.0}).frame, DecodeBytes(image, {2.0, 0.4545}).frame);
 }
 
+// A neighbour's survey, ImageWhitePoint, skips what only a frame needs but gives the white
+// point and the failure of the frame's own first pass, with clip and without.
+TEST(ClipWhitePoint, ImageWhitePointIsTheFirstPasses) {
+    std::vector<std::string> images;
+    for (const Case& c : kCases) images.push_back(rgbe::Image(int(c.pixels.size()), 1, c.pixels));
+    const std::string whole = rgbe::Image(int(kTies.size()), 1, kTies);
+    images.push_back(whole.substr(0, whole.size() - 3));  // a scanline cut short
+    images.push_back(rgbe::Image(0, 0, {}));              // no rows
+    int counter = 0;
+    for (const std::string& image : images) {
+        const std::string path = WriteFixture("white_" + std::to_string(counter++) + ".hdr", image);
+        for (double clip : {0.0, 1e-300, 50.0, 100.0}) {
+            SCOPED_TRACE(path + " clip " + std::to_string(clip));
+            Hdr survey_hdr, white_hdr;
+            OpenQuietly(survey_hdr, path);
+            OpenQuietly(white_hdr, path);
+            ImageSurvey survey;
+            const Failure expected = SurveyImage(survey_hdr, {0.0, 0.4545, clip}, survey);
+            float white = -1.0f;
+            EXPECT_EQ(ImageWhitePoint(white_hdr, {0.0, 0.4545, clip}, white), expected);
+            EXPECT_EQ(white, expected == Failure::kNone ? survey.white : 0.0f);
+        }
+    }
+}
+
 }  // namespace
