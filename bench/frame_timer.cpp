@@ -101,6 +101,9 @@ bool TimeFile(const std::string& path, const std::string& name) {
                     paths[i] == FastestLookupPath() ? " (selected)" : "", t.median, t.low, t.high,
                     r.median, r.low, r.high);
     }
+    const Spread p = SpreadOf(pair_ms);
+    std::printf("| %s | the frame's two file stamps | %.4f (%.4f-%.4f) | |\n", name.c_str(),
+                p.median, p.low, p.high);
     return true;
 }
 
