@@ -3,6 +3,8 @@
 set(MINGW_PROCESSOR i686)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 
-# Tests and tools run under Wine's 32-bit loader, which runs here on qemu user-mode emulation
-# (scripts/setup_wine32.sh makes that work).
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)
+# Tests and tools run under Wine's 32-bit loader: by the kernel itself where it runs 32-bit code,
+# on qemu user-mode emulation where it does not (scripts/setup_wine32.sh sets up either route).
+# scripts/wine_run.sh starts them, once more when Wine failed to start one.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_run.sh
+    /usr/lib/wine/wine)

@@ -1,10 +1,11 @@
 # Shared by the Windows scripts (source it): packages, the two mingw builds (CMakePresets.json's
 # i686 product and x86_64 twin), a Wine prefix for each inside its build tree and an X display
 # for the dialog. Expects to run from the repository root.
+source scripts/wine32_route.sh
 
 WIN32_BUILD=$PWD/build-win32
 WIN64_BUILD=$PWD/build-win64
-WINE=/usr/lib/wine/wine64  # /usr/bin/wine may pick the 32-bit loader, which runs only on qemu
+WINE=/usr/lib/wine/wine64  # /usr/bin/wine may pick the 32-bit loader ($WINE32), which may be emulated
 WINESERVER=/usr/lib/wine/wineserver64
 export WINEPREFIX=$WIN64_BUILD/wineprefix WINEDEBUG=-all
 
@@ -48,7 +49,8 @@ wine_boot() {
     boot_prefix "$WINE"
 }
 
-# The i686 product's: 32-bit Wine on qemu, made runnable first (scripts/setup_wine32.sh).
+# The i686 product's: 32-bit Wine, made runnable first, natively or on qemu as the kernel allows
+# (scripts/setup_wine32.sh).
 wine32_boot() {
     trap windows_cleanup EXIT
     scripts/setup_wine32.sh "$WIN32_BUILD/wineprefix"

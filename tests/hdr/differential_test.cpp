@@ -1,9 +1,13 @@
 // The fast decoder against the float-plane reference: same result, same frame, byte for byte,
 // on every lookup path this processor can run (the scalar one always).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,46 @@ std::vector<LookupPath> RunnablePaths() {
     return paths;
 }
 
+// The path's name in the notes and in VORAVOZ_EXPECT_LOOKUPS: one word each.
+const char* PathName(LookupPath path) {
+    switch (path) {
+        case LookupPath::kScalar: return "scalar";
+        case LookupPath::kSse2: return "sse2";
+        case LookupPath::kAvx2: return "avx2";
+        case LookupPath::kAvx512Vbmi: return "avx512vbmi";
+    }
+    return "";
+}
+
+// Comparisons with the reference that passed, by lookup path.
+std::map<std::string, int>& Compared() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+// When the program ends with every test passed: a line for each lookup path compared (ctest
+// keeps it in its log even for a passing test; the test scripts show it), and a failure for any
+// path that VORAVOZ_EXPECT_LOOKUPS names but no comparison took. The test scripts set it to the
+// paths the processor the tests run on has, so a path that silently stops running fails.
+class LookupPathReport : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        if (Compared().empty() || ::testing::UnitTest::GetInstance()->Failed()) return;
+        for (const auto& [path, count] : Compared())
+            std::printf("lookup path %s: %d comparisons with the reference passed\n", path.c_str(),
+                        count);
+        const char* expected = std::getenv("VORAVOZ_EXPECT_LOOKUPS");
+        std::istringstream names(expected ? expected : "");
+        for (std::string name; names >> name;) {
+            EXPECT_EQ(Compared().count(name), 1u)
+                << "lookup path " << name << " was not compared, although VORAVOZ_EXPECT_LOOKUPS=\""
+                << expected << "\" says this processor runs it";
+        }
+    }
+};
+[[maybe_unused]] const auto* const kLookupPathReport =
+    ::testing::AddGlobalTestEnvironment(new LookupPathReport);
+
 void ExpectSameAsReference(const std::string& name, const std::string& bytes,
                            const std::vector<ToneSettings>& settings) {
     const std::string path = WriteFixture("diff.hdr", bytes);
@@ -61,10 +105,11 @@ void ExpectSameAsReference(const std::string& name, const std::string& bytes,
                      " clip " + std::to_string(s.clip));
         const DecodeResult reference = Reference(path, s);
         for (LookupPath lookup : RunnablePaths()) {
-            SCOPED_TRACE(LookupPathName(lookup));
+            SCOPED_TRACE(PathName(lookup));
             const DecodeResult fast = Fast(path, s, lookup);
             ASSERT_EQ(fast.result, reference.result);
             ASSERT_TRUE(fast.frame == reference.frame);
+            ++Compared()[PathName(lookup)];
         }
     }
 }
