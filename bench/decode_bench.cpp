@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "hdr/decode.h"
 #include "tests/hdr/reference_decode.h"
 #include "tests/support/scratch_folder.h"
+#include "bench/noisy_scene.h"
 #include "tools/rgbe_writer.h"
 
 // Counting malloc: every allocation of the process (operator new, stdio, stb) goes through
@@ -71,6 +73,7 @@ namespace {
 struct Image {
     std::string name, path;
     int width, height;
+    bool noisy;
     int64_t pixels() const { return int64_t{width} * height; }
 };
 
@@ -106,13 +109,18 @@ std::string Scene(int width, int height) {
 }
 
 // In a folder of their own: benchmarks of other checkouts may run at the same time.
+// The scene above, then the noisy room (bench/noisy_scene.h), which is timed for the frames and
+// the floor only.
 std::vector<Image> MakeImages(const ScratchFolder& folder) {
     std::vector<Image> images;
-    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-        const std::string name = std::to_string(w) + "x" + std::to_string(h);
-        const std::string path = folder.File(name + ".hdr");
-        if (!rgbe::WriteFile(path, Scene(w, h))) std::abort();
-        images.push_back({name, path, w, h});
+    for (bool noisy : {false, true}) {
+        for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+            const std::string name = std::to_string(w) + "x" + std::to_string(h) +
+                                     (noisy ? "-noisy" : "");
+            const std::string path = folder.File(std::to_string(w) + (noisy ? "n" : "") + ".hdr");
+            if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : Scene(w, h))) std::abort();
+            images.push_back({name, path, w, h, noisy});
+        }
     }
     return images;
 }
@@ -123,11 +131,11 @@ int FastFrame(const Image& image, double upper, uint32_t* out, double clip = 0.0
     return hdr.Decode(upper, 0.4545, out, clip);
 }
 
-// The frame as a processor without AVX-512 VBMI decodes it (SSE2 runs, scalar lookups).
-int ScalarFrame(const Image& image, uint32_t* out) {
+// The frame as a processor whose fastest lookups are path's decodes it.
+int PathFrame(const Image& image, uint32_t* out, LookupPath path) {
     Hdr hdr;
     hdr.Open(image.path.c_str());
-    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, LookupPath::kScalar));
+    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, path));
 }
 
 int ReferenceFrame(const Image& image, uint32_t* out) {
@@ -217,6 +225,8 @@ void PrintTable(const TableReporter& reporter, const std::vector<Image>& images)
     const char* rows[][2] = {{"frame, upper 0", "frame/upper0"},
                              {"frame, upper 1000", "frame/upper1000"},
                              {"frame, upper 0, clip 1", "frame/clip1"},
+                             {"frame, upper 0, AVX2 lookups", "frame/AVX2"},
+                             {"frame, upper 0, SSE2 lookups", "frame/SSE2"},
                              {"frame, upper 0, scalar lookups", "frame/scalar"},
                              {"floor: read file + write frame", "floor"},
                              {"stb_image stbi_loadf", "stbi_loadf"},
@@ -233,13 +243,18 @@ void PrintTable(const TableReporter& reporter, const std::vector<Image>& images)
         const std::vector<double> floor_ms = result("floor").ms, stb_ms = result("stbi_loadf").ms;
         for (auto& row : rows) {
             const TableReporter::Result r = result(row[1]);
+            if (r.ms.empty()) continue;  // a path this processor cannot run
             const Spread ms = SpreadOf(r.ms), floor = SpreadOf(Ratios(r.ms, floor_ms)),
                          stb = SpreadOf(Ratios(r.ms, stb_ms));
-            std::fprintf(stderr,
-                         "| %s | %s | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) | %.3f (%.3f–%.3f) | "
-                         "%.3f |\n",
+            char versus_stb[64] = "–";  // the noisy room is not timed with stb_image
+            if (!stb_ms.empty()) {
+                const int n = std::snprintf(versus_stb, sizeof versus_stb, "%.3f (%.3f–%.3f)",
+                                            stb.median, stb.low, stb.high);
+                if (n < 0 || n >= int(sizeof versus_stb)) std::strcpy(versus_stb, "?");
+            }
+            std::fprintf(stderr, "| %s | %s | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) | %s | %.3f |\n",
                          image.name.c_str(), row[0], ms.median, ms.low, ms.high, floor.median,
-                         floor.low, floor.high, stb.median, stb.low, stb.high, r.peak);
+                         floor.low, floor.high, versus_stb, r.peak);
         }
     }
 }
@@ -261,12 +276,18 @@ int main(int argc, char** argv) {
         uint32_t* out = buffers[i].data();
         std::vector<uint8_t>* bytes = &file_bytes[i];
         Register("frame/upper0/" + image.name, image, [=] { return FastFrame(image, 0.0, out); });
+        // The paths below the selected one (frame/upper0), as processors without it run them.
+        for (LookupPath path : kLookupPaths) {
+            if (!CanRun(path) || path == FastestLookupPath()) continue;
+            Register(std::string("frame/") + LookupPathName(path) + "/" + image.name, image,
+                     [=] { return PathFrame(image, out, path); });
+        }
+        Register("floor/" + image.name, image, [=] { return FloorFrame(image, *bytes, out); });
+        if (image.noisy) continue;
         Register("frame/upper1000/" + image.name, image,
                  [=] { return FastFrame(image, 1000.0, out); });
         Register("frame/clip1/" + image.name, image,
                  [=] { return FastFrame(image, 0.0, out, 1.0); });
-        Register("frame/scalar/" + image.name, image, [=] { return ScalarFrame(image, out); });
-        Register("floor/" + image.name, image, [=] { return FloorFrame(image, *bytes, out); });
         Register("stbi_loadf/" + image.name, image, [=] { return StbFrame(image); });
         Register("reference/" + image.name, image, [=] { return ReferenceFrame(image, out); });
     }

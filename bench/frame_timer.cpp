@@ -1,9 +1,10 @@
-// Times frame requests without Google Benchmark, for builds that cannot run it: the i686
-// product's compilation (scripts/bench.sh runs it where the kernel runs 32-bit code), and its
-// x86_64 twin beside it. Writes the sample
-// scene at 1920x1080 and 3840x2160 (or times the files given), then prints for each the median
-// and range of five runs of a frame, of the floor (read the file, write the frame) and of the
-// two file stamps that a frame takes.
+// Times frame requests without Google Benchmark, so it builds for every target: natively, and
+// for the i686 product (scripts/bench.sh runs it where the kernel runs 32-bit code) and its
+// x86_64 twin under Windows. Writes the sample scene and the noisy room at 1920x1080 and
+// 3840x2160 (or times the files given), then for each prints the floor (read the file, write the
+// frame) and a frame on every lookup path this processor can run: five rounds, each timing the
+// floor and every path once, so that the ratios to the floor pair measurements taken moments
+// apart; median and range of the five. Last, the two file stamps that a frame takes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/noisy_scene.h"
 #include "hdr/decode.h"
 #include "platform/file_stamp.h"
 #include "tools/rgbe_writer.h"
@@ -18,30 +20,27 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRounds = 5;
 constexpr int kStampPairs = 1000;
 
 template <typename F>
-std::vector<double> TimeRuns(F&& frame) {
-    std::vector<double> ms;
-    frame();  // warm the page cache and the allocator
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        ms.push_back(took.count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms;
+double TimeOnce(F&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count();
 }
 
-void Report(const char* name, const char* what, const std::vector<double>& ms) {
-    std::printf("| %s | %s | %.4f (%.4f-%.4f) |\n", name, what, ms[kRuns / 2], ms.front(),
-                ms.back());
+struct Spread {
+    double median, low, high;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
 }
 
-bool TimeFile(const std::string& path) {
+bool TimeFile(const std::string& path, const std::string& name) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::fseek(f, 0, SEEK_END);
@@ -55,52 +54,82 @@ bool TimeFile(const std::string& path) {
         height = hdr.height;
     }
     std::vector<uint32_t> out(size_t(width) * size_t(height));
-    auto frame = [&](LookupPath lookup) {
+    const auto frame = [&](LookupPath lookup) {
         Hdr hdr;
         hdr.Open(path.c_str());
         return HostResult(DecodeFrame(hdr, ToneSettings{}, out.data(), lookup));
     };
-    auto floor = [&] {
+    const auto floor = [&] {
         std::FILE* in = std::fopen(path.c_str(), "rb");
         const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
         std::fclose(in);
         std::fill(out.begin(), out.end(), 0xFF000000u | bytes[n / 2]);
     };
+    std::vector<LookupPath> paths;
+    for (LookupPath p : kLookupPaths)
+        if (CanRun(p)) paths.push_back(p);
+    // A warm-up round fills the page cache and the allocator's lists.
+    floor();
+    for (LookupPath p : paths)
+        if (frame(p) != width * height * 4) return false;
+    std::vector<double> floor_ms;
+    std::vector<std::vector<double>> ms(paths.size()), ratios(paths.size());
+    for (int round = 0; round < kRounds; ++round) {
+        floor_ms.push_back(TimeOnce(floor));
+        for (size_t i = 0; i < paths.size(); ++i) {
+            ms[i].push_back(TimeOnce([&] { frame(paths[i]); }));
+            ratios[i].push_back(ms[i].back() / floor_ms.back());
+        }
+    }
     // The file's stamp, taken twice by every frame (before the header, after the last read):
     // timed over kStampPairs pairs on the open file, reported for one pair.
-    auto stamps = [&] {
+    const auto stamps = [&] {
         std::FILE* in = std::fopen(path.c_str(), "rb");
         FileStamp stamp;
         for (int i = 0; i < kStampPairs; ++i) GetFileStamp(in, stamp), GetFileStamp(in, stamp);
         std::fclose(in);
     };
-    if (frame(LookupPath::kScalar) != width * height * 4) return false;
-    const std::string name = std::to_string(width) + "x" + std::to_string(height);
-    Report(name.c_str(), "floor", TimeRuns(floor));
-    Report(name.c_str(), "frame, scalar lookups", TimeRuns([&] { frame(LookupPath::kScalar); }));
-    if (CanRun(LookupPath::kAvx512Vbmi))
-        Report(name.c_str(), "frame, AVX-512 VBMI lookups",
-               TimeRuns([&] { frame(LookupPath::kAvx512Vbmi); }));
-    std::vector<double> pair = TimeRuns(stamps);
-    for (double& ms : pair) ms /= kStampPairs;
-    Report(name.c_str(), "the frame's two file stamps", pair);
+    std::vector<double> pair_ms;
+    for (int round = 0; round < kRounds; ++round) pair_ms.push_back(TimeOnce(stamps) / kStampPairs);
+    const Spread fl = SpreadOf(floor_ms);
+    std::printf("| %s | floor: read file + write frame | %.2f (%.2f-%.2f) | 1.00 |\n", name.c_str(),
+                fl.median, fl.low, fl.high);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const Spread t = SpreadOf(ms[i]), r = SpreadOf(ratios[i]);
+        std::printf("| %s | frame, %s lookups%s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |\n",
+                    name.c_str(), LookupPathName(paths[i]),
+                    paths[i] == FastestLookupPath() ? " (selected)" : "", t.median, t.low, t.high,
+                    r.median, r.low, r.high);
+    }
+    const Spread p = SpreadOf(pair_ms);
+    std::printf("| %s | the frame's two file stamps | %.4f (%.4f-%.4f) | |\n", name.c_str(),
+                p.median, p.low, p.high);
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The header reader reports every header line on standard output; the table goes there too.
-    std::vector<std::string> paths(argv + 1, argv + argc);
-    if (paths.empty()) {
+    // The header reader reports every header line on standard output; the table's lines go
+    // there too and are the ones that start with "|".
+    std::vector<std::pair<std::string, std::string>> files;  // path, name in the table
+    for (int i = 1; i < argc; ++i) files.emplace_back(argv[i], argv[i]);
+    if (files.empty()) {
         for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-            paths.push_back("frame_timer_" + std::to_string(w) + "x" + std::to_string(h) + ".hdr");
-            if (!rgbe::WriteFile(paths.back(), SampleScene(w, h))) return 1;
+            const std::string size = std::to_string(w) + "x" + std::to_string(h);
+            for (bool noisy : {false, true}) {
+                const std::string scene = noisy ? "noisy room" : "sample scene";
+                const std::string path =
+                    std::string("frame_timer_") + (noisy ? "noisy_" : "sample_") + size + ".hdr";
+                if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : SampleScene(w, h))) return 1;
+                files.emplace_back(path, size + " " + scene);
+            }
         }
     }
-    std::printf("| image | measurement | ms, median (range) of %d |\n|---|---|---:|\n", kRuns);
-    for (const std::string& path : paths) {
-        if (!TimeFile(path)) {
+    std::printf("| image | measurement | ms, median (range) of %d | x floor |\n", kRounds);
+    std::printf("|---|---|---:|---:|\n");
+    for (const auto& [path, name] : files) {
+        if (!TimeFile(path, name)) {
             std::fprintf(stderr, "cannot decode %s\n", path.c_str());
             return 1;
         }

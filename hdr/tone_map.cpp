@@ -1,14 +1,56 @@
 #include "hdr/tone_map.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "hdr/tone_map_avx512.h"
+#include "hdr/tone_map_kernels.h"
 
 float ExponentFactor(int e) {
     return static_cast<float>(std::ldexp(1.0, e - kExponentBias));
 }
+
+namespace {
+
+uint8_t LargestByte(__m128i v) {
+    v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
+    v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+    v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+    v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+    return uint8_t(_mm_cvtsi128_si32(v));
+}
+
+uint8_t SmallestByte(__m128i v) {
+    v = _mm_min_epu8(v, _mm_srli_si128(v, 8));
+    v = _mm_min_epu8(v, _mm_srli_si128(v, 4));
+    v = _mm_min_epu8(v, _mm_srli_si128(v, 2));
+    v = _mm_min_epu8(v, _mm_srli_si128(v, 1));
+    return uint8_t(_mm_cvtsi128_si32(v));
+}
+
+// Marks the exponent bytes of the row's pixels with a mantissa above 0, and the bytes between
+// the smallest and largest of each 16 pixels: in a row of widely spread bytes, one store for
+// each of the few bytes of a short stretch instead of one for each pixel.
+void MarkExponents(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
+                   int32_t width, bool* seen) {
+    const auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i m = _mm_max_epu8(load(r + x), _mm_max_epu8(load(g + x), load(b + x)));
+        const __m128i none = _mm_cmpeq_epi8(m, _mm_setzero_si128());
+        const __m128i ve = load(e + x);
+        const unsigned high = LargestByte(_mm_andnot_si128(none, ve));
+        for (unsigned v = SmallestByte(_mm_or_si128(none, ve)); v <= high; ++v) seen[v] = true;
+    }
+    for (; x < width; ++x)
+        if (r[x] | g[x] | b[x]) seen[e[x]] = true;
+}
+
+}  // namespace
 
 void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey) {
     bool* seen = survey.seen;
@@ -19,31 +61,33 @@ void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey) {
     // count. First loops of byte operations without branches, which the compiler vectorizes:
     // the smallest m, the range of exponent bytes.
     uint8_t low = 255, e_min = 255, e_max = 0;
+    uint16_t top = 0;  // the largest (exponent byte, m) pair, as e * 256 + m
     for (int32_t x = 0; x < width; ++x) {
         const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
         const uint8_t none = uint8_t(0 - (m == 0));  // all bits set when m is 0
         low = std::min(low, uint8_t(m | none));
         e_min = std::min(e_min, uint8_t(e[x] | none));
         e_max = std::max(e_max, uint8_t(e[x] & ~none));
+        top = std::max(top, uint16_t((e[x] & ~none) << 8 | m));
+    }
+    // A narrow range of exponent bytes is marked whole, which may mark a few absent bytes: they
+    // cost only table rows.
+    if (e_max <= e_min + 16) {
+        for (unsigned v = e_min; v <= e_max; ++v) seen[v] = true;
+    } else {
+        MarkExponents(r, g, b, e, width, seen);
     }
     // Writers keep m at 128 or more, so the values of one exponent byte lie in
-    // [2^(e-121), 2^(e-120)): the largest value has the largest exponent byte and, among those,
-    // the largest m. A narrow range may mark a few absent bytes, which costs only table rows.
-    if (low >= 128 && e_max <= e_min + 16) {
-        uint8_t top = 0;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
-            top = std::max(top, uint8_t(m & (0 - (e[x] == e_max))));
-        }
-        for (unsigned v = e_min; v <= e_max; ++v) seen[v] = true;
-        survey.maximum = std::max(survey.maximum, static_cast<float>(top) * factors[e_max]);
+    // [2^(e-121), 2^(e-120)): the largest value is that of the largest pair.
+    if (low >= 128) {
+        survey.maximum =
+            std::max(survey.maximum, static_cast<float>(top & 0xFF) * factors[top >> 8]);
         return;
     }
     // Otherwise compare the values themselves. They are never negative or NaN, so their bit
     // patterns order like the values, and an integer maximum does not wait on a float one.
     uint32_t maximum = 0;
     for (int32_t x = 0; x < width; ++x) {
-        seen[e[x]] = true;
         const uint8_t m = std::max(r[x], std::max(g[x], b[x]));
         const float v = static_cast<float>(m) * factors[e[x]];
         uint32_t bits;
@@ -94,20 +138,56 @@ void BuildToneTable(const bool* seen, const float* factors, float scale, float e
     }
 }
 
+const char* LookupPathName(LookupPath path) {
+    switch (path) {
+        case LookupPath::kScalar: return "scalar";
+        case LookupPath::kSse2: return "SSE2";
+        case LookupPath::kAvx2: return "AVX2";
+        case LookupPath::kAvx512Vbmi: return "AVX-512 VBMI";
+    }
+    return "";
+}
+
 bool CanRun(LookupPath path) {
-    if (path == LookupPath::kScalar) return true;
-    // libgcc's check covers the system too: it requires the saved register state (XCR0).
+    // libgcc's check covers the system too: the wide paths require their saved register state
+    // (XCR0).
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
+    switch (path) {
+        case LookupPath::kScalar: return true;
+        case LookupPath::kSse2: return __builtin_cpu_supports("sse2");
+        case LookupPath::kAvx2: return __builtin_cpu_supports("avx2");
+        case LookupPath::kAvx512Vbmi:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi");
+    }
+    return false;
+}
+
+LookupPath FastestLookupPath() {
+    LookupPath fastest = LookupPath::kScalar;
+    for (LookupPath path : kLookupPaths)
+        if (CanRun(path)) fastest = path;
+    return fastest;
 }
 
 void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, LookupPath path) {
-    const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
-    const int32_t width = row.width;
-    int32_t x = path == LookupPath::kAvx512Vbmi ? ToneMapAvx512Vbmi(row, table, out) : 0;
+    switch (path) {
+        case LookupPath::kScalar:
+            return ToneMapScalar(row.r, row.g, row.b, row.e, row.width, table, out);
+        case LookupPath::kSse2:
+            return ToneMapSse2(row.r, row.g, row.b, row.e, row.width, table, out);
+        case LookupPath::kAvx2:
+            if (ToneMapAvx2Pays(row)) return ToneMapAvx2(row, table, out);
+            return ToneMapSse2(row.r, row.g, row.b, row.e, row.width, table, out);
+        case LookupPath::kAvx512Vbmi: return ToneMapAvx512Vbmi(row, table, out);
+    }
+}
+
+void ToneMapScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
+                   int32_t count, const uint8_t* table, uint32_t* out) {
+    int32_t x = 0;
     // Four pixels from one 32-bit load of each plane: four loads fewer a pixel than byte loads.
-    for (; x + 4 <= width; x += 4) {
+    for (; x + 4 <= count; x += 4) {
         uint32_t rs, gs, bs, es;
         std::memcpy(&rs, r + x, 4);
         std::memcpy(&gs, g + x, 4);
@@ -118,7 +198,7 @@ void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, Looku
             out[x + j] = PackBgra(t[rs & 0xFF], t[gs & 0xFF], t[bs & 0xFF]);
         }
     }
-    for (; x < width; ++x) {
+    for (; x < count; ++x) {
         const uint8_t* t = table + e[x] * 256;
         out[x] = PackBgra(t[r[x]], t[g[x]], t[b[x]]);
     }

@@ -24,8 +24,8 @@ struct ToneSurvey {
     bool seen[256] = {};   // exponent bytes whose table rows the frame needs
 };
 
-// Adds a decoded row to the survey: its largest value, and the exponent byte of every pixel with
-// a mantissa above 0, perhaps with a few others between them (which only cost table rows).
+// Adds a decoded row to the survey: its largest value, and the exponent byte of every pixel
+// with a mantissa above 0, perhaps with a few others between them (which only cost table rows).
 // factors holds ExponentFactor of every byte.
 void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey);
 
@@ -47,17 +47,21 @@ inline uint32_t PackBgra(uint8_t red, uint8_t green, uint8_t blue) {
 void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
                     uint8_t* table);
 
-// The ways to do a row's lookups; every one gives the same words. The product runs on any
-// processor with SSE2, so the wide one is chosen only where the processor has it.
-enum class LookupPath { kScalar, kAvx512Vbmi };
+// The ways to do a row's lookups, each faster than the one before it where the processor runs
+// it; every one gives the same words. The product runs on any processor with SSE2, so the wider
+// ones are chosen only where the processor has them (hdr/tone_map_kernels.h says what each does).
+enum class LookupPath { kScalar, kSse2, kAvx2, kAvx512Vbmi };
+constexpr LookupPath kLookupPaths[] = {LookupPath::kScalar, LookupPath::kSse2, LookupPath::kAvx2,
+                                       LookupPath::kAvx512Vbmi};
+
+// The path's name in test traces and benchmark tables: "scalar", "SSE2", "AVX2", "AVX-512 VBMI".
+const char* LookupPathName(LookupPath path);
 
 // Whether this processor and its system can run path.
 bool CanRun(LookupPath path);
 
-// The fastest path this processor can run.
-inline LookupPath FastestLookupPath() {
-    return CanRun(LookupPath::kAvx512Vbmi) ? LookupPath::kAvx512Vbmi : LookupPath::kScalar;
-}
+// The fastest path this processor can run: the last of kLookupPaths that CanRun accepts.
+LookupPath FastestLookupPath();
 
 // One decoded row to width BGRA words through the table; every exponent byte of the row needs
 // its table row, or mantissa 0 only (entries of other mantissas in rows not needed may hold

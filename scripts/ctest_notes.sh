@@ -6,11 +6,14 @@
 # ("wine_run: repeating ...", scripts/wine_run.sh).
 
 # The decoder's lookup paths (hdr/tone_map.h; by the differential test's names) that a processor
-# with the flags in /proc/cpuinfo runs: scalar always, avx512vbmi where avx512f, avx512bw and
-# avx512vbmi are listed (Linux lists them only when it also saves those registers).
+# with the flags in /proc/cpuinfo runs: scalar always, sse2 and avx2 where those are listed,
+# avx512vbmi where avx512f, avx512bw and avx512vbmi are (Linux lists AVX flags only when it also
+# saves those registers).
 cpu_lookup_paths() {
     local flags paths=scalar
     flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+    [[ $flags == *" sse2 "* ]] && paths+=" sse2"
+    [[ $flags == *" avx2 "* ]] && paths+=" avx2"
     if [[ $flags == *" avx512f "* && $flags == *" avx512bw "* && $flags == *" avx512vbmi "* ]]; then
         paths+=" avx512vbmi"
     fi

@@ -52,13 +52,20 @@ DecodeResult Fast(const std::string& path, ToneSettings s, LookupPath lookup) {
 
 std::vector<LookupPath> RunnablePaths() {
     std::vector<LookupPath> paths;
-    for (LookupPath path : {LookupPath::kScalar, LookupPath::kAvx512Vbmi})
+    for (LookupPath path : kLookupPaths)
         if (CanRun(path)) paths.push_back(path);
     return paths;
 }
 
+// The path's name in the notes and in VORAVOZ_EXPECT_LOOKUPS: one word each.
 const char* PathName(LookupPath path) {
-    return path == LookupPath::kScalar ? "scalar" : "avx512vbmi";
+    switch (path) {
+        case LookupPath::kScalar: return "scalar";
+        case LookupPath::kSse2: return "sse2";
+        case LookupPath::kAvx2: return "avx2";
+        case LookupPath::kAvx512Vbmi: return "avx512vbmi";
+    }
+    return "";
 }
 
 // Comparisons with the reference that passed, by lookup path.

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// A rendered-looking room for timing frames: a textured brick wall lit by three lamps, their
+// glowing bulbs, a dark alcove, and the per-pixel noise of a path tracer in every channel, as
+// adaptive run-length RGBE bytes. Unlike the smooth scenes, few of its rows pack into runs, its
+// exponent bytes change from pixel to pixel, and its file is about 3 to 4 bytes a pixel.
+std::string NoisyScene(int width, int height);
