@@ -51,7 +51,9 @@
 //     rejects every length but the width;
 //   - the adaptive reading is tried on every scanline, unmarked bytes and any width included,
 //     before the flat one; Radiance's reads an unmarked scanline, and every scanline of a width
-//     below 8 or above 32767, as flat at once;
+//     below 8 or above 32767, as flat at once. So a flat scanline whose first pixel is
+//     (0, 0, 0, 0) reads as an adaptive one of length 0: its row comes out black and the rows
+//     after it are read from the wrong place;
 //   - an old run that passes the width fails the frame, where Radiance's reader stops at the
 //     width and ignores the rest of the run;
 //   - an old run as a scanline's first pixel fails the frame, where Radiance's reader takes the
