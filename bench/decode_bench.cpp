@@ -2,7 +2,6 @@
 // host's buffer allocated once) against the floor, stb_image and the float-plane reference,
 // measures the peak working memory of each, and ends with a table of ratios on stderr.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -21,52 +20,8 @@
 #include "tests/hdr/reference_decode.h"
 #include "tests/support/scratch_folder.h"
 #include "bench/noisy_scene.h"
+#include "bench/peak_memory.h"
 #include "tools/rgbe_writer.h"
-
-// Counting malloc: every allocation of the process (operator new, stdio, stb) goes through
-// here, so a frame's peak working memory can be read off without touching the code measured.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-
-bool tracking = false;
-int64_t current_bytes = 0, peak_bytes = 0;
-
-void Count(void* p, int sign) {
-    if (!tracking || !p) return;
-    current_bytes += sign * int64_t(malloc_usable_size(p));
-    peak_bytes = std::max(peak_bytes, current_bytes);
-}
-
-}  // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-    void* p = __libc_malloc(n);
-    Count(p, 1);
-    return p;
-}
-void* calloc(size_t n, size_t size) {
-    void* p = __libc_calloc(n, size);
-    Count(p, 1);
-    return p;
-}
-void* realloc(void* old, size_t n) {
-    Count(old, -1);
-    void* p = __libc_realloc(old, n);
-    Count(p ? p : old, 1);
-    return p;
-}
-void free(void* p) {
-    Count(p, -1);
-    __libc_free(p);
-}
-}
 
 namespace {
 
@@ -165,13 +120,11 @@ int StbFrame(const Image& image) {
 void Register(const std::string& name, const Image& image, std::function<int()> frame) {
     benchmark::RegisterBenchmark(name.c_str(),
                                  [=](benchmark::State& state) {
-                                     current_bytes = peak_bytes = 0;
-                                     tracking = true;
-                                     benchmark::DoNotOptimize(frame());
-                                     tracking = false;
+                                     const int64_t peak = PeakBytesOf(
+                                         [&] { benchmark::DoNotOptimize(frame()); });
                                      for (auto _ : state) benchmark::DoNotOptimize(frame());
                                      state.counters["peak_B/px"] =
-                                         double(peak_bytes) / double(image.pixels());
+                                         double(peak) / double(image.pixels());
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -7,7 +7,6 @@
 //     frame with window off;
 //   - the peak working memory of a frame in each case, counted through malloc.
 // The header reader reports every header line on standard output; the table goes to stderr.
-#include <malloc.h>
 
 #include <time.h>
 
@@ -20,54 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "hdr/hdr.h"
 #include "plugin/input.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/rgbe_writer.h"
-
-// Counting malloc, as in decode_bench: every allocation of the process goes through here.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-
-bool tracking = false;
-int64_t current_bytes = 0, peak_bytes = 0;
-
-void Count(void* p, int sign) {
-    if (!tracking || !p) return;
-    current_bytes += sign * int64_t(malloc_usable_size(p));
-    peak_bytes = std::max(peak_bytes, current_bytes);
-}
-
-}  // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-    void* p = __libc_malloc(n);
-    Count(p, 1);
-    return p;
-}
-void* calloc(size_t n, size_t size) {
-    void* p = __libc_calloc(n, size);
-    Count(p, 1);
-    return p;
-}
-void* realloc(void* old, size_t n) {
-    Count(old, -1);
-    void* p = __libc_realloc(old, n);
-    Count(p ? p : old, 1);
-    return p;
-}
-void free(void* p) {
-    Count(p, -1);
-    __libc_free(p);
-}
-}
 
 namespace {
 
@@ -171,11 +127,7 @@ class Series {
 
 // The peak working memory of work, in bytes a pixel, beyond what was allocated before it.
 double PeakPerPixel(const std::function<void()>& work) {
-    current_bytes = peak_bytes = 0;
-    tracking = true;
-    work();
-    tracking = false;
-    return double(peak_bytes) / (double(kWidth) * kHeight);
+    return double(PeakBytesOf(work)) / (double(kWidth) * kHeight);
 }
 
 }  // namespace
