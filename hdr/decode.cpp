@@ -78,14 +78,16 @@ size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& sur
     const int32_t width = hdr.width, height = hdr.height;
     float factors[256];
     for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
-    std::unique_ptr<uint8_t[]> table(new uint8_t[256 * 256]);
+    ToneTable table;
+    table.bytes.reset(new uint8_t[256 * 256]);
     BuildToneTable(survey.tone.seen, factors, WhiteScale(survey.white, settings.upper),
-                   static_cast<float>(settings.ex), table.get());
+                   static_cast<float>(settings.ex), table.bytes.get());
+    if (NeedsToneWords(path)) BuildToneWords(survey.tone.seen, table);
     const Row row(width);
     ScanlineReader reader(*survey.data, width);
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         reader.Next(row.planes);
-        ToneMapRow(row.planes, table.get(), out + (int64_t{height} - 1 - r) * width, path);
+        ToneMapRow(row.planes, table, out + (int64_t{height} - 1 - r) * width, path);
     }
     return reader.position;
 }

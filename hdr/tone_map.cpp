@@ -138,6 +138,29 @@ void BuildToneTable(const bool* seen, const float* factors, float scale, float e
     }
 }
 
+void BuildToneWords(const bool* seen, ToneTable& table) {
+    int first = 0, last = 255;
+    while (first < 255 && !seen[first]) ++first;
+    while (last > first && !seen[last]) --last;
+    if (!seen[first]) first = last = 0;
+    const int rows = last - first + 1;
+    if (rows > kMaxWordRows) return;
+    table.words.reset(new uint32_t[size_t(rows) * 768]);
+    table.first_row = first;
+    table.rows = rows;
+    for (int k = 0; k < rows; ++k) {
+        const uint8_t* bytes = table.bytes.get() + (first + k) * 256;
+        uint32_t* red = table.words.get() + k * 768;
+        uint32_t *green = red + 256, *blue = red + 512;
+        const int mantissas = seen[first + k] ? 256 : 1;
+        for (int m = 0; m < mantissas; ++m) {
+            red[m] = PackBgra(bytes[m], 0, 0);
+            green[m] = uint32_t{bytes[m]} << 8;
+            blue[m] = bytes[m];
+        }
+    }
+}
+
 const char* LookupPathName(LookupPath path) {
     switch (path) {
         case LookupPath::kScalar: return "scalar";
@@ -170,10 +193,10 @@ LookupPath FastestLookupPath() {
     return fastest;
 }
 
-void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, LookupPath path) {
+void ToneMapRow(const RowPlanes& row, const ToneTable& table, uint32_t* out, LookupPath path) {
     switch (path) {
         case LookupPath::kScalar:
-            return ToneMapScalar(row.r, row.g, row.b, row.e, row.width, table, out);
+            return ToneMapScalar(row.r, row.g, row.b, row.e, row.width, table.bytes.get(), out);
         case LookupPath::kSse2:
             return ToneMapSse2(row.r, row.g, row.b, row.e, row.width, table, out);
         case LookupPath::kAvx2:

@@ -5,6 +5,7 @@
 // float/double widths of every step are part of the output: changing one changes bytes.
 
 #include <cstdint>
+#include <memory>
 
 #include "hdr/scanline.h"
 
@@ -47,6 +48,28 @@ inline uint32_t PackBgra(uint8_t red, uint8_t green, uint8_t blue) {
 void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
                     uint8_t* table);
 
+// A frame's tables.
+struct ToneTable {
+    // 256 x 256 bytes from BuildToneTable: bytes[e * 256 + m].
+    std::unique_ptr<uint8_t[]> bytes;
+    // The SSE2 loop's rows (BuildToneWords): for the exponent bytes first_row to
+    // first_row + rows - 1, 768 words each: for every mantissa its byte as red with alpha 255,
+    // then as green, then as blue, each at its place in the BGRA word, so that a pixel takes
+    // three loads and two ORs. None (rows 0) where the bytes in use span more than kMaxWordRows.
+    std::unique_ptr<uint32_t[]> words;
+    int first_row = 0;
+    int rows = 0;
+};
+
+// The most rows the SSE2 loop's 16-bit indices reach: row * 768 + mantissa stays below 65536.
+constexpr int kMaxWordRows = 85;
+
+// Fills table.words from table.bytes for the exponent bytes from the lowest to the highest
+// marked in seen (byte 0 alone where none is): each marked row whole, the others at mantissa 0
+// only, the one entry that pixels of an unmarked byte use. Builds nothing where they span more
+// than kMaxWordRows rows.
+void BuildToneWords(const bool* seen, ToneTable& table);
+
 // The ways to do a row's lookups, each faster than the one before it where the processor runs
 // it; every one gives the same words. The product runs on any processor with SSE2, so the wider
 // ones are chosen only where the processor has them (hdr/tone_map_kernels.h says what each does).
@@ -63,7 +86,11 @@ bool CanRun(LookupPath path);
 // The fastest path this processor can run: the last of kLookupPaths that CanRun accepts.
 LookupPath FastestLookupPath();
 
+// Whether path needs table.words: every one but scalar hands pixels to the SSE2 loop.
+inline bool NeedsToneWords(LookupPath path) { return path != LookupPath::kScalar; }
+
 // One decoded row to width BGRA words through the table; every exponent byte of the row needs
 // its table row, or mantissa 0 only (entries of other mantissas in rows not needed may hold
-// anything). path must be one CanRun accepts.
-void ToneMapRow(const RowPlanes& row, const uint8_t* table, uint32_t* out, LookupPath path);
+// anything), and table.words is built where NeedsToneWords(path). path must be one CanRun
+// accepts.
+void ToneMapRow(const RowPlanes& row, const ToneTable& table, uint32_t* out, LookupPath path);

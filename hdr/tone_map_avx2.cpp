@@ -113,7 +113,7 @@ AVX2_TARGET bool ToneMapAvx2Pays(const RowPlanes& row) {
     return int64_t{shared} * kStretch * 4 >= row.width;
 }
 
-AVX2_TARGET void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
+AVX2_TARGET void ToneMapAvx2(const RowPlanes& row, const ToneTable& table, uint32_t* out) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
     ShuffleRow kept[2];
@@ -125,7 +125,7 @@ AVX2_TARGET void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_
         if (x > sse2_from)
             ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, x - sse2_from,
                         table, out + sse2_from);
-        const ShuffleRow& s = kept[RowFor(table, e[x], kept, older)];
+        const ShuffleRow& s = kept[RowFor(table.bytes.get(), e[x], kept, older)];
         for (int32_t c = x; c < x + kStretch; c += 32)
             Store(Lookup(s, Load(r + c)), Lookup(s, Load(g + c)), Lookup(s, Load(b + c)), out + c);
         sse2_from = x + kStretch;

@@ -92,7 +92,7 @@ VBMI_TARGET void MapRounds64(const uint8_t* r, const uint8_t* g, const uint8_t* 
 
 }  // namespace
 
-VBMI_TARGET void ToneMapAvx512Vbmi(const RowPlanes& row, const uint8_t* table, uint32_t* out) {
+VBMI_TARGET void ToneMapAvx512Vbmi(const RowPlanes& row, const ToneTable& table, uint32_t* out) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
     int32_t sse2_from = 0;  // pixels from here up to the chunk are left to the SSE2 loop
@@ -100,9 +100,9 @@ VBMI_TARGET void ToneMapAvx512Vbmi(const RowPlanes& row, const uint8_t* table, u
         const __mmask64 others =
             _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(e + x), _mm512_set1_epi8(char(e[x])));
         if (_kortestz_mask64_u8(others, others))
-            MapOne64(r + x, g + x, b + x, e[x], table, out + x);
+            MapOne64(r + x, g + x, b + x, e[x], table.bytes.get(), out + x);
         else if (kRoundsInRegisters)
-            MapRounds64(r + x, g + x, b + x, e + x, table, out + x);
+            MapRounds64(r + x, g + x, b + x, e + x, table.bytes.get(), out + x);
         else
             continue;
         if (x > sse2_from)

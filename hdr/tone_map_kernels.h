@@ -4,10 +4,14 @@
 // wide ones are compiled for any x86 processor and run only where CanRun accepts their path.
 //
 // scalar:  four pixels from one 32-bit load of each plane, three table loads a pixel.
-// SSE2:    16 pixels; an unpack makes eight table indices (exponent byte * 256 + mantissa) at
-//          once, which are then loaded back one by one beside the table loads: no byte
-//          extraction or index arithmetic on the integer units, which are the scalar loop's
-//          bottleneck. The other paths hand it the pixels they do not take.
+// SSE2:    blocks of up to 128 pixels through the table's words; unpacks make the indices
+//          (row * 768 + mantissa) of 16 pixels at once and store them, and once the whole block
+//          is stored they are loaded back two at a time (one 32-bit load, split by a shift)
+//          beside three table loads and two ORs a pixel: fewer loads and integer operations
+//          than the byte table's loads, shifts and ORs. An image whose exponent bytes span
+//          more rows than the words hold takes the byte table, 16 pixels at a time, indices
+//          (exponent byte * 256 + mantissa) loaded back one by one. The other paths hand it
+//          the pixels they do not take.
 // AVX2:    128 pixels of one exponent byte with byte shuffles, 32 at a time: the table row as
 //          16 groups of 16 bytes (XOR differences of neighbouring groups), 8 shuffles for each
 //          half of the row that a channel's mantissas need; no gathers. Every other stretch of
@@ -19,16 +23,17 @@
 #include <cstdint>
 
 #include "hdr/scanline.h"
+#include "hdr/tone_map.h"
 
 // count pixels from the planes r, g, b and e, into out[0, count).
 void ToneMapScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
                    int32_t count, const uint8_t* table, uint32_t* out);
 void ToneMapSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
-                 int32_t count, const uint8_t* table, uint32_t* out);
+                 int32_t count, const ToneTable& table, uint32_t* out);
 
 // The whole row.
-void ToneMapAvx2(const RowPlanes& row, const uint8_t* table, uint32_t* out);
+void ToneMapAvx2(const RowPlanes& row, const ToneTable& table, uint32_t* out);
 // Whether the row has enough stretches of one exponent byte for ToneMapAvx2 to pay: at least a
 // quarter of its pixels. A noisy row has few, isolated, that save nothing; SSE2 takes it whole.
 bool ToneMapAvx2Pays(const RowPlanes& row);
-void ToneMapAvx512Vbmi(const RowPlanes& row, const uint8_t* table, uint32_t* out);
+void ToneMapAvx512Vbmi(const RowPlanes& row, const ToneTable& table, uint32_t* out);
