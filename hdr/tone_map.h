@@ -61,8 +61,9 @@ struct ToneTable {
     int rows = 0;
 };
 
-// The most rows the SSE2 loop's 16-bit indices reach: row * 768 + mantissa stays below 65536.
-constexpr int kMaxWordRows = 85;
+// The most rows the SSE2 loop's indices reach: 3 * row stays a byte, row * 768 + mantissa
+// 16 bits.
+constexpr int kMaxWordRows = 86;
 
 // Fills table.words from table.bytes for the exponent bytes from the lowest to the highest
 // marked in seen (byte 0 alone where none is): each marked row whole, the others at mantissa 0
@@ -91,6 +92,6 @@ inline bool NeedsToneWords(LookupPath path) { return path != LookupPath::kScalar
 
 // One decoded row to width BGRA words through the table; every exponent byte of the row needs
 // its table row, or mantissa 0 only (entries of other mantissas in rows not needed may hold
-// anything), and table.words is built where NeedsToneWords(path). path must be one CanRun
-// accepts.
+// anything), and BuildToneWords has filled the table where NeedsToneWords(path). path must be
+// one CanRun accepts.
 void ToneMapRow(const RowPlanes& row, const ToneTable& table, uint32_t* out, LookupPath path);

@@ -4,14 +4,14 @@
 // wide ones are compiled for any x86 processor and run only where CanRun accepts their path.
 //
 // scalar:  four pixels from one 32-bit load of each plane, three table loads a pixel.
-// SSE2:    blocks of up to 128 pixels through the table's words; unpacks make the indices
-//          (row * 768 + mantissa) of 16 pixels at once and store them, and once the whole block
-//          is stored they are loaded back two at a time (one 32-bit load, split by a shift)
-//          beside three table loads and two ORs a pixel: fewer loads and integer operations
-//          than the byte table's loads, shifts and ORs. An image whose exponent bytes span
-//          more rows than the words hold takes the byte table, 16 pixels at a time, indices
-//          (exponent byte * 256 + mantissa) loaded back one by one. The other paths hand it
-//          the pixels they do not take.
+// SSE2:    blocks of up to 128 pixels through the table's words: three loads and two ORs a
+//          pixel where the byte table takes three byte loads, two shifts and three ORs. Unpacks
+//          make the indices (row * 768 + mantissa) of 16 pixels at once; the whole block's are
+//          stored before any is loaded back, red's one a load, green's and blue's two from one
+//          load split by a shift, which moves work from the load ports to the integer units.
+//          An image whose exponent bytes span more rows than the words hold takes the byte
+//          table, 16 pixels at a time, indices (exponent byte * 256 + mantissa) loaded back one
+//          by one. The other paths hand it the pixels they do not take.
 // AVX2:    128 pixels of one exponent byte with byte shuffles, 32 at a time: the table row as
 //          16 groups of 16 bytes (XOR differences of neighbouring groups), 8 shuffles for each
 //          half of the row that a channel's mantissas need; no gathers. Every other stretch of

@@ -127,8 +127,8 @@ std::string AllPairs(int last_e, bool grey) {
 }
 
 TEST(Differential, EveryExponentAndMantissaUnderEverySetting) {
-    // 84 and 85: the most rows the SSE2 loop's words hold, and one more.
-    for (int last_e : {255, 254, 200, 128, 85, 84, 10, 0}) {
+    // 86 and 87 rows: the most the SSE2 loop's words hold, and one more.
+    for (int last_e : {255, 254, 200, 128, 86, 85, 10, 0}) {
         for (bool grey : {false, true}) {
             ExpectSameAsReference("pairs_" + std::to_string(last_e) + (grey ? "_grey" : ""),
                                   AllPairs(last_e, grey), AllSettings());
