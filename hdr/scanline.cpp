@@ -9,33 +9,42 @@ namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;  // whole pages: one system call a read
 
-// Writes count (at most 128) copies of value at dst, in 16-byte stores that may pass the count
-// by up to 15 bytes: one store start-up instead of a string instruction's for each short run.
-inline void FillRun(uint8_t* dst, uint8_t value, int64_t count) {
+// Every run and copy stores at least kCodeStore bytes, in 16-byte moves that may pass its count
+// (and a copy loads as many): the short codes that noisy images are full of then take no branch
+// on their count, which mispredicts where counts vary. kRowSlack and kDataSlack cover the excess.
+constexpr int kCodeStore = 32;
+
+// Writes count (at most 128) copies of value at dst.
+inline void FillRun(uint8_t* dst, uint8_t value, int count) {
     const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-    for (int64_t i = 0; i < count; i += 16)
+    for (int i = 0; i < kCodeStore; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    for (int i = kCodeStore; i < count; i += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
 }
 
-// Copies count (at most 128) bytes from src to dst in 16-byte moves that may load and store up
-// to 15 bytes beyond the count.
-inline void CopyRun(uint8_t* dst, const uint8_t* src, int64_t count) {
-    for (int64_t i = 0; i < count; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-    }
+inline void Move16(uint8_t* dst, const uint8_t* src) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+}
+
+// Copies count (at most 128) bytes from src to dst.
+inline void CopyRun(uint8_t* dst, const uint8_t* src, int count) {
+    for (int i = 0; i < kCodeStore; i += 16) Move16(dst + i, src + i);
+    for (int i = kCodeStore; i < count; i += 16) Move16(dst + i, src + i);
 }
 
 // One component of an adaptive scanline: codes from block[k, available) until length values
-// are written at component; k moves past them.
-Failure DecodeComponent(const uint8_t* block, size_t available, int64_t length, uint8_t* component,
+// are written at component; k moves past them. Counts are int: a length is at most 65535, and
+// 64-bit counts would take register pairs in the 32-bit product.
+Failure DecodeComponent(const uint8_t* block, size_t available, int length, uint8_t* component,
                         size_t& k) {
-    int64_t m = 0;
+    int m = 0;
     while (m < length) {
         if (k >= available) return Failure::kBeyondBytesRead;  // the code
         const int code = block[k++];
         if (code > kRunBase) {
-            const int64_t count = code - kRunBase;
+            const int count = code - kRunBase;
             if (k >= available) return Failure::kBeyondBytesRead;  // the run's byte
             if (m + count > length) return Failure::kRunPastLength;
             FillRun(component + m, block[k++], count);
@@ -112,15 +121,15 @@ bool HasAdaptiveMarker(const uint8_t* block, size_t available) {
 Failure DecodeAdaptiveRow(const uint8_t* block, size_t available, const RowPlanes& row,
                           size_t& used) {
     if (available < kAdaptiveHeaderBytes) return Failure::kBeyondBytesRead;  // the header
-    const int64_t length = block[2] * 256 + block[3];
+    const int length = block[2] * 256 + block[3];
     if (length > row.width) return Failure::kLengthAboveWidth;
     size_t k = kAdaptiveHeaderBytes;
     for (int c = 0; c < kComponents; ++c) {
         uint8_t* component = row.Plane(c);
         const Failure failure = DecodeComponent(block, available, length, component, k);
         if (failure != Failure::kNone) return failure;
-        // The stores may pass the length by 15 bytes; this clears what they passed too. At
-        // width 0 the row may be null, which memset may not take even for no bytes.
+        // The stores may pass the length by kCodeStore - 1 bytes; this clears what they passed
+        // too. At width 0 the row may be null, which memset may not take even for no bytes.
         if (length < row.width) std::memset(component + length, 0, size_t(row.width - length));
     }
     used = k;

@@ -86,10 +86,11 @@ constexpr int64_t MaxScanlineBytes(int32_t width) {
     return int64_t{width} * 2 * kComponents + int64_t{kAdaptiveHeaderBytes};
 }
 
-// Bytes a decoded row may be written past its 4 * width: runs and copies move 16 bytes at once.
-constexpr size_t kRowSlack = 16;
+// Bytes a decoded row may be written past its 4 * width: every run and copy stores 32 bytes at
+// least, whatever its count.
+constexpr size_t kRowSlack = 32;
 // Bytes after the data's end that a copy may load (and ignore): they must be readable.
-constexpr size_t kDataSlack = 16;
+constexpr size_t kDataSlack = 32;
 
 // A decoded row: four planes of width bytes, R, G, B, E, the bytes of each pixel as stored, in
 // a buffer of 4 * width + kRowSlack bytes.
