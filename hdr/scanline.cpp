@@ -9,29 +9,35 @@ namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;  // whole pages: one system call a read
 
-// Every run and copy stores at least kCodeStore bytes, in 16-byte moves that may pass its count
-// (and a copy loads as many): the short codes that noisy images are full of then take no branch
-// on their count, which mispredicts where counts vary. kRowSlack and kDataSlack cover the excess.
-constexpr int kCodeStore = 32;
+// A run or copy stores kShortCode bytes, or kLongCode where its count passes kShortCode, in
+// 16-byte moves that pass its count (a copy loads as many): one branch on the count, which short
+// and long codes each predict, instead of a loop whose exit mispredicts where counts vary.
+constexpr int kShortCode = 32;
+constexpr int kLongCode = 128;  // the largest count
+static_assert(kRowSlack >= kLongCode - kShortCode && kDataSlack >= kLongCode - kShortCode,
+              "the slack covers the bytes a code moves past its count");
 
-// Writes count (at most 128) copies of value at dst.
-inline void FillRun(uint8_t* dst, uint8_t value, int count) {
-    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-    for (int i = 0; i < kCodeStore; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-    for (int i = kCodeStore; i < count; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-}
-
-inline void Move16(uint8_t* dst, const uint8_t* src) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+inline void Store16(uint8_t* dst, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
 }
 
-// Copies count (at most 128) bytes from src to dst.
+inline void Move16(uint8_t* dst, const uint8_t* src) {
+    Store16(dst, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+}
+
+// Writes count copies of value at dst.
+inline void FillRun(uint8_t* dst, uint8_t value, int count) {
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (int i = 0; i < kShortCode; i += 16) Store16(dst + i, v);
+    if (count > kShortCode)
+        for (int i = kShortCode; i < kLongCode; i += 16) Store16(dst + i, v);
+}
+
+// Copies count bytes from src to dst.
 inline void CopyRun(uint8_t* dst, const uint8_t* src, int count) {
-    for (int i = 0; i < kCodeStore; i += 16) Move16(dst + i, src + i);
-    for (int i = kCodeStore; i < count; i += 16) Move16(dst + i, src + i);
+    for (int i = 0; i < kShortCode; i += 16) Move16(dst + i, src + i);
+    if (count > kShortCode)
+        for (int i = kShortCode; i < kLongCode; i += 16) Move16(dst + i, src + i);
 }
 
 // One component of an adaptive scanline: codes from block[k, available) until length values
@@ -128,7 +134,7 @@ Failure DecodeAdaptiveRow(const uint8_t* block, size_t available, const RowPlane
         uint8_t* component = row.Plane(c);
         const Failure failure = DecodeComponent(block, available, length, component, k);
         if (failure != Failure::kNone) return failure;
-        // The stores may pass the length by kCodeStore - 1 bytes; this clears what they passed
+        // The stores may pass the length by up to kRowSlack bytes; this clears what they passed
         // too. At width 0 the row may be null, which memset may not take even for no bytes.
         if (length < row.width) std::memset(component + length, 0, size_t(row.width - length));
     }
