@@ -41,28 +41,32 @@ inline void CopyRun(uint8_t* dst, const uint8_t* src, int count) {
 }
 
 // One component of an adaptive scanline: codes from block[k, available) until length values
-// are written at component; k moves past them. Counts are int: a length is at most 65535, and
-// 64-bit counts would take register pairs in the 32-bit product.
+// are written at component; k moves past them. Pointers rather than indices and an int length: a
+// loop that fits the 32-bit product's few registers.
 Failure DecodeComponent(const uint8_t* block, size_t available, int length, uint8_t* component,
                         size_t& k) {
-    int m = 0;
-    while (m < length) {
-        if (k >= available) return Failure::kBeyondBytesRead;  // the code
-        const int code = block[k++];
+    const uint8_t* p = block + k;
+    const uint8_t* const end = block + available;
+    uint8_t* dst = component;
+    uint8_t* const dst_end = component + length;
+    while (dst < dst_end) {
+        if (p >= end) return Failure::kBeyondBytesRead;  // the code
+        const int code = *p++;
         if (code > kRunBase) {
             const int count = code - kRunBase;
-            if (k >= available) return Failure::kBeyondBytesRead;  // the run's byte
-            if (m + count > length) return Failure::kRunPastLength;
-            FillRun(component + m, block[k++], count);
-            m += count;
+            if (p >= end) return Failure::kBeyondBytesRead;  // the run's byte
+            if (count > dst_end - dst) return Failure::kRunPastLength;
+            FillRun(dst, *p++, count);
+            dst += count;
         } else {
-            if (size_t(code) > available - k) return Failure::kBeyondBytesRead;
-            if (m + code > length) return Failure::kCopyPastLength;
-            CopyRun(component + m, block + k, code);
-            k += size_t(code);
-            m += code;
+            if (code > end - p) return Failure::kBeyondBytesRead;
+            if (code > dst_end - dst) return Failure::kCopyPastLength;
+            CopyRun(dst, p, code);
+            p += code;
+            dst += code;
         }
     }
+    k = size_t(p - block);
     return Failure::kNone;
 }
 
