@@ -59,7 +59,7 @@ Failure DecodeComponent(const uint8_t* block, size_t available, int length, uint
             FillRun(dst, *p++, count);
             dst += count;
         } else {
-            if (code > end - p) return Failure::kBeyondBytesRead;
+            if (size_t(code) > size_t(end - p)) return Failure::kBeyondBytesRead;
             if (code > dst_end - dst) return Failure::kCopyPastLength;
             CopyRun(dst, p, code);
             p += code;
