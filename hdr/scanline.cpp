@@ -9,45 +9,64 @@ namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;  // whole pages: one system call a read
 
-// Writes count (at most 128) copies of value at dst, in 16-byte stores that may pass the count
-// by up to 15 bytes: one store start-up instead of a string instruction's for each short run.
-inline void FillRun(uint8_t* dst, uint8_t value, int64_t count) {
-    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-    for (int64_t i = 0; i < count; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+// A run or copy stores kShortCode bytes, or kLongCode where its count passes kShortCode, in
+// 16-byte moves that pass its count (a copy loads as many): one branch on the count, which short
+// and long codes each predict, instead of a loop whose exit mispredicts where counts vary.
+constexpr int kShortCode = 32;
+constexpr int kLongCode = 128;  // the largest count
+static_assert(kRowSlack >= kLongCode - kShortCode && kDataSlack >= kLongCode - kShortCode,
+              "the slack covers the bytes a code moves past its count");
+
+inline void Store16(uint8_t* dst, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
 }
 
-// Copies count (at most 128) bytes from src to dst in 16-byte moves that may load and store up
-// to 15 bytes beyond the count.
-inline void CopyRun(uint8_t* dst, const uint8_t* src, int64_t count) {
-    for (int64_t i = 0; i < count; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-    }
+inline void Move16(uint8_t* dst, const uint8_t* src) {
+    Store16(dst, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+}
+
+// Writes count copies of value at dst.
+inline void FillRun(uint8_t* dst, uint8_t value, int count) {
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (int i = 0; i < kShortCode; i += 16) Store16(dst + i, v);
+    if (count > kShortCode)
+        for (int i = kShortCode; i < kLongCode; i += 16) Store16(dst + i, v);
+}
+
+// Copies count bytes from src to dst.
+inline void CopyRun(uint8_t* dst, const uint8_t* src, int count) {
+    for (int i = 0; i < kShortCode; i += 16) Move16(dst + i, src + i);
+    if (count > kShortCode)
+        for (int i = kShortCode; i < kLongCode; i += 16) Move16(dst + i, src + i);
 }
 
 // One component of an adaptive scanline: codes from block[k, available) until length values
-// are written at component; k moves past them.
-Failure DecodeComponent(const uint8_t* block, size_t available, int64_t length, uint8_t* component,
+// are written at component; k moves past them. Pointers rather than indices and an int length: a
+// loop that fits the 32-bit product's few registers.
+Failure DecodeComponent(const uint8_t* block, size_t available, int length, uint8_t* component,
                         size_t& k) {
-    int64_t m = 0;
-    while (m < length) {
-        if (k >= available) return Failure::kBeyondBytesRead;  // the code
-        const int code = block[k++];
+    const uint8_t* p = block + k;
+    const uint8_t* const end = block + available;
+    uint8_t* dst = component;
+    uint8_t* const dst_end = component + length;
+    while (dst < dst_end) {
+        if (p >= end) return Failure::kBeyondBytesRead;  // the code
+        const int code = *p++;
         if (code > kRunBase) {
-            const int64_t count = code - kRunBase;
-            if (k >= available) return Failure::kBeyondBytesRead;  // the run's byte
-            if (m + count > length) return Failure::kRunPastLength;
-            FillRun(component + m, block[k++], count);
-            m += count;
+            const int count = code - kRunBase;
+            if (p >= end) return Failure::kBeyondBytesRead;  // the run's byte
+            if (count > dst_end - dst) return Failure::kRunPastLength;
+            FillRun(dst, *p++, count);
+            dst += count;
         } else {
-            if (size_t(code) > available - k) return Failure::kBeyondBytesRead;
-            if (m + code > length) return Failure::kCopyPastLength;
-            CopyRun(component + m, block + k, code);
-            k += size_t(code);
-            m += code;
+            if (size_t(code) > size_t(end - p)) return Failure::kBeyondBytesRead;
+            if (code > dst_end - dst) return Failure::kCopyPastLength;
+            CopyRun(dst, p, code);
+            p += code;
+            dst += code;
         }
     }
+    k = size_t(p - block);
     return Failure::kNone;
 }
 
@@ -112,15 +131,15 @@ bool HasAdaptiveMarker(const uint8_t* block, size_t available) {
 Failure DecodeAdaptiveRow(const uint8_t* block, size_t available, const RowPlanes& row,
                           size_t& used) {
     if (available < kAdaptiveHeaderBytes) return Failure::kBeyondBytesRead;  // the header
-    const int64_t length = block[2] * 256 + block[3];
+    const int length = block[2] * 256 + block[3];
     if (length > row.width) return Failure::kLengthAboveWidth;
     size_t k = kAdaptiveHeaderBytes;
     for (int c = 0; c < kComponents; ++c) {
         uint8_t* component = row.Plane(c);
         const Failure failure = DecodeComponent(block, available, length, component, k);
         if (failure != Failure::kNone) return failure;
-        // The stores may pass the length by 15 bytes; this clears what they passed too. At
-        // width 0 the row may be null, which memset may not take even for no bytes.
+        // The stores may pass the length by up to kRowSlack bytes; this clears what they passed
+        // too. At width 0 the row may be null, which memset may not take even for no bytes.
         if (length < row.width) std::memset(component + length, 0, size_t(row.width - length));
     }
     used = k;

@@ -86,10 +86,11 @@ constexpr int64_t MaxScanlineBytes(int32_t width) {
     return int64_t{width} * 2 * kComponents + int64_t{kAdaptiveHeaderBytes};
 }
 
-// Bytes a decoded row may be written past its 4 * width: runs and copies move 16 bytes at once.
-constexpr size_t kRowSlack = 16;
-// Bytes after the data's end that a copy may load (and ignore): they must be readable.
-constexpr size_t kDataSlack = 16;
+// Bytes a decoded row may be written past its 4 * width: a run or copy stores 32 bytes, or 128
+// where its count passes 32, so up to 95 bytes past its end.
+constexpr size_t kRowSlack = 96;
+// Bytes after the data's end that a copy may load (and ignore), as many: they must be readable.
+constexpr size_t kDataSlack = 96;
 
 // A decoded row: four planes of width bytes, R, G, B, E, the bytes of each pixel as stored, in
 // a buffer of 4 * width + kRowSlack bytes.

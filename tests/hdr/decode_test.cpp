@@ -328,8 +328,8 @@ TEST(Decode, FlatScanlineThatTheLooserReadingTakesForAdaptive) {
     const std::string file = rgbe::Image(width, height, px, rgbe::Encoding::kFlat);
     const std::string first = file.substr(rgbe::Header(width, height).size());
     ASSERT_TRUE(LooserReadingAccepts(first, width));
-    std::string padded = first + std::string(16, '\0');  // the slack the decoder may load
-    std::vector<uint8_t> row(size_t(width) * 4 + 16);
+    std::string padded = first + std::string(kDataSlack, '\0');  // the slack the decoder may load
+    std::vector<uint8_t> row(size_t(width) * 4 + kRowSlack);
     const size_t available = std::min(size_t(MaxScanlineBytes(width)), first.size());
     size_t used = 0;
     EXPECT_NE(DecodeAdaptiveRow(reinterpret_cast<const uint8_t*>(padded.data()), available,
