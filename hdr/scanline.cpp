@@ -73,9 +73,8 @@ Failure DecodeComponent(const uint8_t* block, size_t available, int length, uint
 }  // namespace
 
 ImageData::ImageData(std::FILE* file, size_t guess, size_t limit)
-    : file(file), limit(limit), capacity(guess < limit ? guess + 1 : limit) {
-    bytes.reset(new uint8_t[capacity + kDataSlack]);
-}
+    : file(file), limit(limit), capacity(guess < limit ? guess + 1 : limit),
+      bytes(capacity + kDataSlack) {}
 
 void ImageData::ReadTo(size_t wanted) {
     while (size < wanted && !ended) {
@@ -92,7 +91,7 @@ void ImageData::ReadTo(size_t wanted) {
 bool ImageData::Grow() {
     if (capacity == limit) return false;  // all that a frame can use
     capacity = capacity > limit / 2 ? limit : capacity * 2;
-    std::unique_ptr<uint8_t[]> larger(new uint8_t[capacity + kDataSlack]);
+    DataBlock larger(capacity + kDataSlack);
     std::memcpy(larger.get(), bytes.get(), size);
     bytes = std::move(larger);
     return true;

@@ -69,6 +69,7 @@
 #include <memory>
 
 #include "hdr/failure.h"
+#include "hdr/kept_block.h"
 
 constexpr uint8_t kAdaptiveMarker = 2;      // bytes 0 and 1 of an adaptive scanline
 constexpr uint8_t kLengthHighBit = 0x80;    // clear in byte 2 of the marker
@@ -124,7 +125,7 @@ struct ImageData {
     std::FILE* file;
     size_t limit;
     size_t capacity;
-    std::unique_ptr<uint8_t[]> bytes;  // size bytes read, then kDataSlack zero bytes
+    DataBlock bytes;  // size bytes read, then kDataSlack zero bytes
     size_t size = 0;
     bool ended = false;
     std::function<void()> after_read;  // when set, runs after each read: a test's seam

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hdr/decode.h"
+#include "hdr/kept_block.h"
 
 namespace {
 
@@ -59,11 +60,15 @@ InputHandlePtr InputOpen(const char* path) noexcept {
         GlobalFree(h);
         return nullptr;
     }
+    KeptBlockHandleOpened();
     return h;
 }
 
 int InputClose(InputHandlePtr ih) noexcept {
-    if (ih != nullptr) GlobalFree(ih);
+    if (ih != nullptr) {
+        GlobalFree(ih);
+        KeptBlockHandleClosed();
+    }
     return 1;
 }
 

@@ -1,0 +1,140 @@
+// The block kept between calls: when it is reused, replaced and released, that two calls never
+// share it, and that a frame never depends on what it held.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hdr/kept_block.h"
+#include "tests/hdr/hdr_fixture.h"
+
+namespace {
+
+// An open handle of the module for the test's length; closing releases the block with the last.
+struct OpenHandle {
+    OpenHandle() { KeptBlockHandleOpened(); }
+    ~OpenHandle() { KeptBlockHandleClosed(); }
+};
+
+uint8_t* BlockOf(size_t bytes) { return DataBlock(bytes).get(); }
+
+TEST(KeptBlock, NothingIsKeptWithoutAnOpenHandle) {
+    { DataBlock block(1000); }
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+}
+
+TEST(KeptBlock, ReusedOnlyFromTheSizeAskedToASixteenthMore) {
+    struct Case {
+        size_t second;
+        bool reused;
+    };
+    const Case cases[] = {
+        {1600, true},  {1506, true},   // 1600 is at most 1506 + 1506 / 16
+        {1505, false}, {1601, false}, {100, false},
+    };
+    for (const Case& c : cases) {
+        const OpenHandle handle;
+        uint8_t* const first = BlockOf(1600);
+        ASSERT_EQ(KeptBlockBytes(), 1600u);
+        uint8_t* const second = BlockOf(c.second);
+        // A replacement may come at the address just freed: the size kept tells them apart.
+        EXPECT_EQ(KeptBlockBytes(), c.reused ? 1600u : c.second) << c.second;
+        if (c.reused) {
+            EXPECT_EQ(second, first) << c.second;
+        }
+    }
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+}
+
+TEST(KeptBlock, ACallThatFindsItInUseHasItsOwn) {
+    const OpenHandle handle;
+    uint8_t* const kept = BlockOf(4096);
+    {
+        DataBlock first(4096);
+        DataBlock second(4096);
+        EXPECT_EQ(first.get(), kept);
+        EXPECT_NE(second.get(), kept);
+    }
+    EXPECT_EQ(BlockOf(4096), kept);  // handed back by its user, not by the other
+}
+
+TEST(KeptBlock, ReleasedWithTheLastHandle) {
+    auto* first = new OpenHandle;
+    {
+        const OpenHandle second;
+        BlockOf(512);
+        delete first;
+        EXPECT_EQ(KeptBlockBytes(), 512u);  // one handle still open
+    }
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+
+    // Closed while a call holds it: it goes when that call hands it back.
+    auto* handle = new OpenHandle;
+    {
+        DataBlock block(512);
+        delete handle;
+    }
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+}
+
+TEST(KeptBlock, ThreadsNeverShareIt) {
+    const OpenHandle handle;
+    std::atomic<int> clashes{0};
+    const auto work = [&clashes](uint8_t mark) {
+        for (int i = 0; i < 2000; ++i) {
+            DataBlock block(256);
+            std::memset(block.get(), mark, 256);
+            std::this_thread::yield();
+            for (int k = 0; k < 256; ++k)
+                if (block.get()[k] != mark) ++clashes;
+        }
+    };
+    std::thread a(work, uint8_t{1}), b(work, uint8_t{2});
+    a.join();
+    b.join();
+    EXPECT_EQ(clashes.load(), 0);
+}
+
+std::string Noisy(int width, int height, unsigned seed) {
+    std::vector<rgbe::Pixel> px(size_t(width) * height);
+    for (auto& p : px) {
+        seed = seed * 1103515245u + 12345u;
+        p = rgbe::FromFloat(float(seed >> 24), float(seed >> 16 & 0xFF), float(seed >> 8 & 0xFF));
+    }
+    return rgbe::Image(width, height, px);
+}
+
+// Each second file decoded after the first left its bytes in the block gives what it gives
+// decoded alone: the data it reads, and the zeros after a file that ends early, are its own.
+TEST(KeptBlock, FramesDoNotDependOnWhatItHeld) {
+    const std::string first = Noisy(64, 64, 1);
+    const std::string same_size = Noisy(64, 64, 2);
+    struct Case {
+        const char* name;
+        std::string second;
+    };
+    const Case cases[] = {
+        {"another image of the same size", same_size},
+        {"the image cut short", same_size.substr(0, same_size.size() - 200)},
+        {"the first cut short", first.substr(0, first.size() - 40)},
+    };
+    for (const Case& c : cases) {
+        const DecodeResult alone = DecodeBytes(c.second);
+        const OpenHandle handle;
+        DecodeBytes(first);
+        const size_t kept = KeptBlockBytes();
+        ASSERT_GT(kept, 0u);
+        const DecodeResult after = DecodeBytes(c.second);
+        EXPECT_EQ(KeptBlockBytes(), kept) << c.name << ": the block was not reused";
+        EXPECT_EQ(after.failure, alone.failure) << c.name;
+        EXPECT_EQ(after.result, alone.result) << c.name;
+        EXPECT_EQ(after.frame, alone.frame) << c.name;
+    }
+}
+
+}  // namespace
