@@ -55,8 +55,6 @@ Failure CheckSize(const Hdr& hdr, int64_t& remaining) {
 // survey.white is wanted: when clip decides it, the rest of the tone survey is skipped.
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
                   bool frame, ImageSurvey& survey) {
-    float factors[256];
-    for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
     const bool clipping = ClipApplies(settings.upper, settings.clip);
     PeakCounts peaks(clipping ? int64_t{width} * height : 0, settings.clip);
     const Row row(width);
@@ -64,7 +62,7 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         const Failure failure = reader.Next(row.planes);
         if (failure != Failure::kNone) return failure;
-        if (frame || !clipping) SurveyRow(row.planes, factors, survey.tone);
+        if (frame || !clipping) SurveyRow(row.planes, survey.tone);
         if (clipping) CountRowPeaks(row.planes, peaks);
     }
     survey.white = clipping ? ClipWhitePoint(peaks, settings.clip) : survey.tone.maximum;
@@ -76,11 +74,9 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
 size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                   LookupPath path, uint32_t* out) {
     const int32_t width = hdr.width, height = hdr.height;
-    float factors[256];
-    for (int e = 0; e < 256; ++e) factors[e] = ExponentFactor(e);
     ToneTable table;
     table.bytes.reset(new uint8_t[256 * 256]);
-    BuildToneTable(survey.tone.seen, factors, WhiteScale(survey.white, settings.upper),
+    BuildToneTable(survey.tone.seen, WhiteScale(survey.white, settings.upper),
                    static_cast<float>(settings.ex), table.bytes.get());
     if (NeedsToneWords(path)) BuildToneWords(survey.tone.seen, table);
     const Row row(width);

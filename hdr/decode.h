@@ -4,8 +4,8 @@
 // host's buffer is written only once every scanline is known good: the first checks every
 // scanline and surveys the image (SurveyImage, which also serves a caller that wants only an
 // image's own white point), the second decodes the same bytes again and writes the frame.
-// Beyond the data, only a row, the tone table and (when clip decides the white point) the clip
-// counts are held.
+// Beyond the data (in the block hdr/kept_block.h keeps between frames), only a row, the tone
+// tables and (when clip decides the white point) the clip counts are held.
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,16 @@ float ExponentFactor(int e) {
 }
 
 namespace {
+
+// ExponentFactor of every byte, made once for the module.
+const float* ExponentFactors() {
+    static const std::array<float, 256> factors = [] {
+        std::array<float, 256> made;
+        for (int e = 0; e < 256; ++e) made[e] = ExponentFactor(e);
+        return made;
+    }();
+    return factors.data();
+}
 
 uint8_t LargestByte(__m128i v) {
     v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
@@ -52,7 +63,8 @@ void MarkExponents(const uint8_t* r, const uint8_t* g, const uint8_t* b, const u
 
 }  // namespace
 
-void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey) {
+void SurveyRow(const RowPlanes& row, ToneSurvey& survey) {
+    const float* factors = ExponentFactors();
     bool* seen = survey.seen;
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
@@ -117,8 +129,8 @@ uint8_t ChannelByte(float value, float scale, float exponent) {
     return static_cast<uint8_t>(static_cast<int32_t>(t));
 }
 
-void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
-                    uint8_t* table) {
+void BuildToneTable(const bool* seen, float scale, float exponent, uint8_t* table) {
+    const float* factors = ExponentFactors();
     // Mantissa 0 is 0 under every exponent byte: rows unmarked still get their first entry.
     const uint8_t zero = ChannelByte(0.0f, scale, exponent);
     for (int e = 0; e < 256; ++e) {

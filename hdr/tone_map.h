@@ -27,8 +27,7 @@ struct ToneSurvey {
 
 // Adds a decoded row to the survey: its largest value, and the exponent byte of every pixel
 // with a mantissa above 0, perhaps with a few others between them (which only cost table rows).
-// factors holds ExponentFactor of every byte.
-void SurveyRow(const RowPlanes& row, const float* factors, ToneSurvey& survey);
+void SurveyRow(const RowPlanes& row, ToneSurvey& survey);
 
 // The factor that maps the white point to 1.0: 1/upper when upper > 0 (NaN is not),
 // else 1/maximum of the image, or 0 for an image without a value above 0.
@@ -43,10 +42,9 @@ inline uint32_t PackBgra(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 // Fills a table of 256 x 256 bytes: table[e * 256 + m] = ChannelByte of mantissa m times
-// factors[e], for each exponent byte e marked in seen, and the entry of mantissa 0 in every row
-// (0 under any exponent byte). Other entries are left as they are.
-void BuildToneTable(const bool* seen, const float* factors, float scale, float exponent,
-                    uint8_t* table);
+// ExponentFactor(e), for each exponent byte e marked in seen, and the entry of mantissa 0 in
+// every row (0 under any exponent byte). Other entries are left as they are.
+void BuildToneTable(const bool* seen, float scale, float exponent, uint8_t* table);
 
 // A frame's tables.
 struct ToneTable {
