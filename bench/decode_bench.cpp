@@ -20,6 +20,7 @@
 #include "tests/hdr/reference_decode.h"
 #include "tests/support/scratch_folder.h"
 #include "bench/noisy_scene.h"
+#include "bench/noisy_sky.h"
 #include "bench/peak_memory.h"
 #include "tools/rgbe_writer.h"
 
@@ -32,13 +33,6 @@ struct Image {
     int64_t pixels() const { return int64_t{width} * height; }
 };
 
-// A small hash for repeatable noise without keeping any state.
-float Noise(int x, int y) {
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float(h >> 8) / float(1u << 24) - 0.5f;
-}
-
 // Smooth sky and ground gradients with sensor-like noise, a few small suns far brighter than
 // the rest, written with the adaptive run-length form.
 std::string Scene(int width, int height) {
@@ -48,11 +42,8 @@ std::string Scene(int width, int height) {
     const float sun_r = height * 0.01f;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const float t = float(y) / height, s = float(x) / width;
-            float r = 2.0f + 30.0f * t + 4.0f * s, g = 5.0f + 20.0f * t, b = 40.0f - 25.0f * t;
-            if (t > 0.7f) r = g = b = 1.5f + 0.5f * std::sin(x * 0.02f);
-            const float n = 1.0f + 0.08f * Noise(x, y);
-            r *= n, g *= n, b *= n;
+            const SkyPixel sky = NoisySky(x, y, width, height);
+            float r = sky.r, g = sky.g, b = sky.b;
             for (auto& sun : suns) {
                 const float dx = x - sun[0] * width, dy = y - sun[1] * height;
                 if (dx * dx + dy * dy < sun_r * sun_r) r = g = b = 60000.0f;

@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/noisy_sky.h"
 #include "bench/peak_memory.h"
 #include "hdr/hdr.h"
 #include "plugin/input.h"
@@ -33,13 +33,7 @@ constexpr int kWindow = 15;
 constexpr int kRuns = 5;
 constexpr int kVariants = 10;  // distinct pictures; image j shows variant j % kVariants
 
-float Noise(int x, int y) {
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float(h >> 8) / float(1u << 24) - 0.5f;
-}
-
-// A noisy sky over dark ground, with a bright area that grows from variant to variant and a
+// The benchmarks' sky (bench/noisy_sky.h), with a bright area that grows from variant to variant and a
 // small light in every other one, so that the white points differ between images.
 std::string Scene(int variant) {
     std::vector<rgbe::Pixel> px;
@@ -47,12 +41,10 @@ std::string Scene(int variant) {
     const float area = 0.02f * variant, light = variant % 2 ? 60000.0f : 0.0f;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
+            const SkyPixel sky = NoisySky(x, y, kWidth, kHeight);
+            float r = sky.r, g = sky.g, b = sky.b;
             const float t = float(y) / kHeight, s = float(x) / kWidth;
-            float r = 2.0f + 30.0f * t + 4.0f * s, g = 5.0f + 20.0f * t, b = 40.0f - 25.0f * t;
-            if (t > 0.7f) r = g = b = 1.5f + 0.5f * std::sin(x * 0.02f);
-            const float n = 1.0f + 0.08f * Noise(x, y);
-            r *= n, g *= n, b *= n;
-            if (s > 1.0f - area && t > 0.2f && t < 0.5f) r = g = b = 400.0f * n;
+            if (s > 1.0f - area && t > 0.2f && t < 0.5f) r = g = b = 400.0f * sky.noise;
             const float dx = x - 0.3f * kWidth, dy = y - 0.3f * kHeight;
             if (light > 0 && dx * dx + dy * dy < 100.0f) r = g = b = light;
             px.push_back(rgbe::FromFloat(r, g, b));
