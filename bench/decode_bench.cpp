@@ -61,8 +61,8 @@ std::vector<Image> MakeImages(const ScratchFolder& folder) {
     std::vector<Image> images;
     for (bool noisy : {false, true}) {
         for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-            const std::string name = std::to_string(w) + "x" + std::to_string(h) +
-                                     (noisy ? "-noisy" : "");
+            const std::string name =
+                std::to_string(w) + "x" + std::to_string(h) + (noisy ? "-noisy" : "");
             const std::string path = folder.File(std::to_string(w) + (noisy ? "n" : "") + ".hdr");
             if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : Scene(w, h))) std::abort();
             images.push_back({name, path, w, h, noisy});
@@ -109,14 +109,13 @@ int StbFrame(const Image& image) {
 // Registers one measurement: a tracked, untimed frame gives the peak working memory in bytes
 // per pixel (the host's buffer is allocated before it, so it is not counted); then timing.
 void Register(const std::string& name, const Image& image, std::function<int()> frame) {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [=](benchmark::State& state) {
-                                     const int64_t peak = PeakBytesOf(
-                                         [&] { benchmark::DoNotOptimize(frame()); });
-                                     for (auto _ : state) benchmark::DoNotOptimize(frame());
-                                     state.counters["peak_B/px"] =
-                                         double(peak) / double(image.pixels());
-                                 })
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [=](benchmark::State& state) {
+            const int64_t peak = PeakBytesOf([&] { benchmark::DoNotOptimize(frame()); });
+            for (auto _ : state) benchmark::DoNotOptimize(frame());
+            state.counters["peak_B/px"] = double(peak) / double(image.pixels());
+        })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }

@@ -33,8 +33,8 @@ constexpr int kWindow = 15;
 constexpr int kRuns = 5;
 constexpr int kVariants = 10;  // distinct pictures; image j shows variant j % kVariants
 
-// The benchmarks' sky (bench/noisy_sky.h), with a bright area that grows from variant to variant and a
-// small light in every other one, so that the white points differ between images.
+// The benchmarks' sky (bench/noisy_sky.h), with a bright area that grows from variant to variant
+// and a small light in every other one, so that the white points differ between images.
 std::string Scene(int variant) {
     std::vector<rgbe::Pixel> px;
     px.reserve(size_t(kWidth) * kHeight);

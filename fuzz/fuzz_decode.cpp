@@ -62,12 +62,11 @@ struct Decoded {
 
 // Decodes into a guarded frame (with Hdr::Decode, or on the given lookup path) and checks the
 // contract.
-Decoded DecodeChecked(Hdr& hdr, ToneSettings t, int64_t pixels,
-                      const LookupPath* path = nullptr) {
+Decoded DecodeChecked(Hdr& hdr, ToneSettings t, int64_t pixels, const LookupPath* path = nullptr) {
     GuardedFrame buffer{size_t(pixels)};
     uint32_t* out = buffer.data();
-    const int result = path ? HostResult(DecodeFrame(hdr, t, out, *path))
-                            : hdr.Decode(t.upper, t.ex, out, t.clip);
+    const int result =
+        path ? HostResult(DecodeFrame(hdr, t, out, *path)) : hdr.Decode(t.upper, t.ex, out, t.clip);
     FUZZ_CHECK(buffer.GuardsIntact());
     if (result == -2 || result == 0) {
         FUZZ_CHECK(result == -2 || pixels == 0);
@@ -126,8 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reference reads every claimed row, so it runs only where rows take bytes.
     if (pixels > 0) {
         std::vector<uint32_t> reference(size_t(pixels), kGuardWord);
-        const int result =
-            ReferenceDecode(hdr, extra, reference.data());
+        const int result = ReferenceDecode(hdr, extra, reference.data());
         FUZZ_CHECK(result == fast.result);
         if (result > 0) FUZZ_CHECK(reference == fast.frame);
     }

@@ -127,9 +127,11 @@ std::vector<std::pair<std::string, std::string>> SettingsSeeds() {
         {"percent-above-cap", "100.00005"},
         // A second raw double (for clip) of 250, past its cap, and one of -0.
         {"raw-doubles-past-cap", std::string("\x00\x00\x00\x00\x00\x00\xf0\x3f"
-                                             "\x00\x00\x00\x00\x00\x40\x6f\x40", 16)},
+                                             "\x00\x00\x00\x00\x00\x40\x6f\x40",
+                                             16)},
         {"raw-doubles-negative-zero", std::string("\x00\x00\x00\x00\x00\x00\xf0\x3f"
-                                                  "\x00\x00\x00\x00\x00\x00\x00\x80", 16)},
+                                                  "\x00\x00\x00\x00\x00\x00\x00\x80",
+                                                  16)},
     };
 }
 

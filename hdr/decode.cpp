@@ -143,8 +143,8 @@ Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white) {
     return failure;
 }
 
-DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
-                          LookupPath path, const DecodeHook& hook) {
+DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+                          const DecodeHook& hook) {
     if (!out || !hdr.file) return {};
     try {
         ImageSurvey survey;

@@ -12,13 +12,13 @@ enum class Failure {
     kSeek,               // the data's offset cannot be reached
     kRaised,             // an exception inside the decoder: in practice an allocation that failed
     // A scanline that breaks a limit (hdr/scanline.h).
-    kLengthAboveWidth,   // its adaptive length exceeds the width
-    kRunPastLength,      // a run passes the scanline's length
-    kCopyPastLength,     // a copy passes the scanline's length
-    kBeyondBytesRead,    // it needs bytes past the one read of the widest scanline
-    kFileEndsEarly,      // it needs bytes past the end of the data
-    kOldRunFirst,        // an old run with no pixel before it to repeat
-    kOldRunPastWidth,    // an old run passes the width
+    kLengthAboveWidth,  // its adaptive length exceeds the width
+    kRunPastLength,     // a run passes the scanline's length
+    kCopyPastLength,    // a copy passes the scanline's length
+    kBeyondBytesRead,   // it needs bytes past the one read of the widest scanline
+    kFileEndsEarly,     // it needs bytes past the end of the data
+    kOldRunFirst,       // an old run with no pixel before it to repeat
+    kOldRunPastWidth,   // an old run passes the width
     // The file as a whole.
     kFileChanged,  // it changed while it was read (Hdr::Unchanged): the bytes are no one version
     kOtherSize,    // its width or height is not the one asked for (DecodeFile)

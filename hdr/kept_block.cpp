@@ -10,8 +10,12 @@ std::atomic<bool> in_use{false};  // held by the call that uses the block, or th
 uint8_t* kept = nullptr;          // read and written only while in_use is held
 size_t kept_bytes = 0;
 
-bool TakeBlock() { return !in_use.exchange(true, std::memory_order_acquire); }
-void GiveBackBlock() { in_use.store(false, std::memory_order_release); }
+bool TakeBlock() {
+    return !in_use.exchange(true, std::memory_order_acquire);
+}
+void GiveBackBlock() {
+    in_use.store(false, std::memory_order_release);
+}
 
 void FreeKept() {
     delete[] kept;
@@ -27,7 +31,9 @@ void FreeIfNoHandle() {
     GiveBackBlock();
 }
 
-bool Fits(size_t block, size_t asked) { return block >= asked && block - asked <= asked / 16; }
+bool Fits(size_t block, size_t asked) {
+    return block >= asked && block - asked <= asked / 16;
+}
 
 }  // namespace
 
@@ -64,7 +70,9 @@ DataBlock& DataBlock::operator=(DataBlock&& other) noexcept {
     return *this;
 }
 
-DataBlock::~DataBlock() { Return(); }
+DataBlock::~DataBlock() {
+    Return();
+}
 
 void DataBlock::Return() noexcept {
     if (!kept_) {
@@ -77,7 +85,9 @@ void DataBlock::Return() noexcept {
     kept_ = false;
 }
 
-void KeptBlockHandleOpened() { open_handles.fetch_add(1); }
+void KeptBlockHandleOpened() {
+    open_handles.fetch_add(1);
+}
 
 void KeptBlockHandleClosed() {
     open_handles.fetch_sub(1);

@@ -73,7 +73,9 @@ Failure DecodeComponent(const uint8_t* block, size_t available, int length, uint
 }  // namespace
 
 ImageData::ImageData(std::FILE* file, size_t guess, size_t limit)
-    : file(file), limit(limit), capacity(guess < limit ? guess + 1 : limit),
+    : file(file),
+      limit(limit),
+      capacity(guess < limit ? guess + 1 : limit),
       bytes(capacity + kDataSlack) {}
 
 void ImageData::ReadTo(size_t wanted) {

@@ -97,7 +97,10 @@ constexpr size_t kDataSlack = 96;
 // a buffer of 4 * width + kRowSlack bytes.
 struct RowPlanes {
     RowPlanes(uint8_t* row, int32_t width)
-        : r(row), g(row + width), b(row + int64_t{2} * width), e(row + int64_t{3} * width),
+        : r(row),
+          g(row + width),
+          b(row + int64_t{2} * width),
+          e(row + int64_t{3} * width),
           width(width) {}
     // Plane c: 0 R, 1 G, 2 B, 3 E.
     uint8_t* Plane(int c) const { return c == 0 ? r : c == 1 ? g : c == 2 ? b : e; }

@@ -175,10 +175,14 @@ void BuildToneWords(const bool* seen, ToneTable& table) {
 
 const char* LookupPathName(LookupPath path) {
     switch (path) {
-        case LookupPath::kScalar: return "scalar";
-        case LookupPath::kSse2: return "SSE2";
-        case LookupPath::kAvx2: return "AVX2";
-        case LookupPath::kAvx512Vbmi: return "AVX-512 VBMI";
+        case LookupPath::kScalar:
+            return "scalar";
+        case LookupPath::kSse2:
+            return "SSE2";
+        case LookupPath::kAvx2:
+            return "AVX2";
+        case LookupPath::kAvx512Vbmi:
+            return "AVX-512 VBMI";
     }
     return "";
 }
@@ -188,9 +192,12 @@ bool CanRun(LookupPath path) {
     // (XCR0).
     __builtin_cpu_init();
     switch (path) {
-        case LookupPath::kScalar: return true;
-        case LookupPath::kSse2: return __builtin_cpu_supports("sse2");
-        case LookupPath::kAvx2: return __builtin_cpu_supports("avx2");
+        case LookupPath::kScalar:
+            return true;
+        case LookupPath::kSse2:
+            return __builtin_cpu_supports("sse2");
+        case LookupPath::kAvx2:
+            return __builtin_cpu_supports("avx2");
         case LookupPath::kAvx512Vbmi:
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vbmi");
@@ -214,7 +221,8 @@ void ToneMapRow(const RowPlanes& row, const ToneTable& table, uint32_t* out, Loo
         case LookupPath::kAvx2:
             if (ToneMapAvx2Pays(row)) return ToneMapAvx2(row, table, out);
             return ToneMapSse2(row.r, row.g, row.b, row.e, row.width, table, out);
-        case LookupPath::kAvx512Vbmi: return ToneMapAvx512Vbmi(row, table, out);
+        case LookupPath::kAvx512Vbmi:
+            return ToneMapAvx512Vbmi(row, table, out);
     }
 }
 

@@ -86,7 +86,9 @@ bool CanRun(LookupPath path);
 LookupPath FastestLookupPath();
 
 // Whether path needs table.words: every one but scalar hands pixels to the SSE2 loop.
-inline bool NeedsToneWords(LookupPath path) { return path != LookupPath::kScalar; }
+inline bool NeedsToneWords(LookupPath path) {
+    return path != LookupPath::kScalar;
+}
 
 // One decoded row to width BGRA words through the table; every exponent byte of the row needs
 // its table row, or mantissa 0 only (entries of other mantissas in rows not needed may hold

@@ -72,8 +72,8 @@ VBMI_TARGET void MapOne64(const uint8_t* r, const uint8_t* g, const uint8_t* b, 
 }
 
 // 64 pixels of several exponent bytes: one round for each.
-VBMI_TARGET void MapRounds64(const uint8_t* r, const uint8_t* g, const uint8_t* b,
-                             const uint8_t* e, const uint8_t* table, uint32_t* out) {
+VBMI_TARGET void MapRounds64(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* e,
+                             const uint8_t* table, uint32_t* out) {
     const __m512i vr = _mm512_loadu_si512(r), vg = _mm512_loadu_si512(g),
                   vb = _mm512_loadu_si512(b), ve = _mm512_loadu_si512(e);
     __m512i red = _mm512_setzero_si512(), green = red, blue = red;
@@ -106,10 +106,10 @@ VBMI_TARGET void ToneMapAvx512Vbmi(const RowPlanes& row, const ToneTable& table,
         else
             continue;
         if (x > sse2_from)
-            ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
-                           x - sse2_from, table, out + sse2_from);
+            ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, x - sse2_from,
+                        table, out + sse2_from);
         sse2_from = x + 64;
     }
-    ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from,
-                   width - sse2_from, table, out + sse2_from);
+    ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, width - sse2_from,
+                table, out + sse2_from);
 }

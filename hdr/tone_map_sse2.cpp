@@ -72,10 +72,10 @@ void ToneMapSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uin
             uint32_t green, blue;
             std::memcpy(&green, index[1] + j, 4);
             std::memcpy(&blue, index[2] + j, 4);
-            out[x + j] = words[index[0][j]] | words[256 + (green & 0xFFFF)] |
-                         words[512 + (blue & 0xFFFF)];
-            out[x + j + 1] = words[index[0][j + 1]] | words[256 + (green >> 16)] |
-                             words[512 + (blue >> 16)];
+            out[x + j] =
+                words[index[0][j]] | words[256 + (green & 0xFFFF)] | words[512 + (blue & 0xFFFF)];
+            out[x + j + 1] =
+                words[index[0][j + 1]] | words[256 + (green >> 16)] | words[512 + (blue >> 16)];
         }
         x += n;
     }

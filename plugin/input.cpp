@@ -42,8 +42,8 @@ int ReadFrame(InputHandle& h, int frame, void* buf) {
     FrameFilePath(h.sequence, h.path, h.settings.dupnum, frame, path);
     // The host's buffer holds the opened file's size: a file of another size fails.
     const ToneSettings tone{FrameWhitePoint(h, frame), h.settings.ex, h.settings.clip};
-    const int bytes = HostResult(DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone,
-                                            static_cast<uint32_t*>(buf)));
+    const int bytes = HostResult(
+        DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone, static_cast<uint32_t*>(buf)));
     return bytes > 0 ? bytes : 0;
 }
 

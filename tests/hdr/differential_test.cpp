@@ -60,10 +60,14 @@ std::vector<LookupPath> RunnablePaths() {
 // The path's name in the notes and in VORAVOZ_EXPECT_LOOKUPS: one word each.
 const char* PathName(LookupPath path) {
     switch (path) {
-        case LookupPath::kScalar: return "scalar";
-        case LookupPath::kSse2: return "sse2";
-        case LookupPath::kAvx2: return "avx2";
-        case LookupPath::kAvx512Vbmi: return "avx512vbmi";
+        case LookupPath::kScalar:
+            return "scalar";
+        case LookupPath::kSse2:
+            return "sse2";
+        case LookupPath::kAvx2:
+            return "avx2";
+        case LookupPath::kAvx512Vbmi:
+            return "avx512vbmi";
     }
     return "";
 }

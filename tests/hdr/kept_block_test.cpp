@@ -21,7 +21,9 @@ struct OpenHandle {
     ~OpenHandle() { KeptBlockHandleClosed(); }
 };
 
-uint8_t* BlockOf(size_t bytes) { return DataBlock(bytes).get(); }
+uint8_t* BlockOf(size_t bytes) {
+    return DataBlock(bytes).get();
+}
 
 TEST(KeptBlock, NothingIsKeptWithoutAnOpenHandle) {
     { DataBlock block(1000); }
@@ -34,7 +36,7 @@ TEST(KeptBlock, ReusedOnlyFromTheSizeAskedToASixteenthMore) {
         bool reused;
     };
     const Case cases[] = {
-        {1600, true},  {1506, true},   // 1600 is at most 1506 + 1506 / 16
+        {1600, true},  {1506, true},  // 1600 is at most 1506 + 1506 / 16
         {1505, false}, {1601, false}, {100, false},
     };
     for (const Case& c : cases) {

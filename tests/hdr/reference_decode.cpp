@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace {
 
 // A row is four planes of width floats (R, G, B, E) holding the bytes of each component.

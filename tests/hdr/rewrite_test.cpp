@@ -36,8 +36,8 @@ std::vector<Pixel> Pixels(Scene scene) {
             // higher: the same size, with exponent bytes the original's tone table lacks.
             if (scene == Scene::kSwapped) p = {p.b, p.g, p.r, uint8_t(p.e + 3)};
             // Exponent bytes that change from pixel to pixel take copies instead of runs.
-            if (scene == Scene::kBusier && x % 2) p = {uint8_t(p.r / 2), uint8_t(p.g / 2),
-                                                       uint8_t(p.b / 2), uint8_t(p.e + 1)};
+            if (scene == Scene::kBusier && x % 2)
+                p = {uint8_t(p.r / 2), uint8_t(p.g / 2), uint8_t(p.b / 2), uint8_t(p.e + 1)};
             px.push_back(p);
         }
     }
@@ -89,7 +89,8 @@ struct Rewrite {
 class Rewriter {
   public:
     Rewriter(std::string file, std::vector<Rewrite> rewrites)
-        : file_(std::move(file)), rewrites_(std::move(rewrites)),
+        : file_(std::move(file)),
+          rewrites_(std::move(rewrites)),
           original_time_(fs::last_write_time(file_)) {}
 
     void operator()(DecodeStep step) {
@@ -187,7 +188,8 @@ TEST(Rewrite, EachRequestGivesOneVersionsFrameOrFailsUntouched) {
                  {{first_read, bytes.substr(0, data_offset + kReadBytes + 1000), 0},
                   {second_read, bytes, 0}},
                  after},
-                {"after the file was checked", {{{1, DecodeStep::kSurveyed}, bytes, later}},
+                {"after the file was checked",
+                 {{{1, DecodeStep::kSurveyed}, bytes, later}},
                  before},
                 {"in both attempts",
                  {{kMeasured, bytes, 1}, {{2, DecodeStep::kMeasured}, original, 2}},

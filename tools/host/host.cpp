@@ -73,8 +73,8 @@ std::unique_ptr<uint32_t[]> FrameBuffer(const BITMAPINFOHEADER& bmi, int& bytes)
     bytes = width * height * 4;
     std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[size_t(width) * height]);
     if (!buffer)
-        std::printf("  cannot allocate %d bytes for a frame of %d x %d pixels\n", bytes,
-                    int(width), int(height));
+        std::printf("  cannot allocate %d bytes for a frame of %d x %d pixels\n", bytes, int(width),
+                    int(height));
     return buffer;
 }
 

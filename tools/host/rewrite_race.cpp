@@ -65,8 +65,8 @@ int Make(const std::string& dir) {
         std::fprintf(stderr, "cannot write the versions into %s\n", dir.c_str());
         return 1;
     }
-    std::printf("version A: %zu bytes, version B: %zu bytes, %d x %d\n", a.size(), b.size(),
-                kWidth, kHeight);
+    std::printf("version A: %zu bytes, version B: %zu bytes, %d x %d\n", a.size(), b.size(), kWidth,
+                kHeight);
     return 0;
 }
 
@@ -149,9 +149,10 @@ int Read(const std::string& module, const std::string& dir, long requests) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     t.close(ih);
     t.exit();
-    std::printf("%ld requests in %.1f s: version A %ld, version B %ld, failed %ld, mixed %ld, "
-                "failed after writing %ld\n",
-                requests, took.count(), version_a, version_b, failed, mixed, failed_written);
+    std::printf(
+        "%ld requests in %.1f s: version A %ld, version B %ld, failed %ld, mixed %ld, "
+        "failed after writing %ld\n",
+        requests, took.count(), version_a, version_b, failed, mixed, failed_written);
     return mixed == 0 && failed_written == 0 ? 0 : 1;
 }
 
@@ -166,7 +167,9 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "read") return Read("", args[1], std::atol(args[2].c_str()));
     if (args.size() == 5 && args[0] == "read" && args[1] == "--module")
         return Read(args[2], args[3], std::atol(args[4].c_str()));
-    std::fputs("usage: rewrite_race make DIR | write DIR SECONDS WRITE_PAUSE_US VERSION_PAUSE_MS | "
-               "read [--module FILE] DIR N\n", stderr);
+    std::fputs(
+        "usage: rewrite_race make DIR | write DIR SECONDS WRITE_PAUSE_US VERSION_PAUSE_MS | "
+        "read [--module FILE] DIR N\n",
+        stderr);
     return 2;
 }
