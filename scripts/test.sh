@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Every test: the formatting check, the native build, the decoder's limit checks under mutation, the two Windows builds
-# under Wine (the i686 product under 32-bit Wine, natively or on qemu as the kernel allows), the
-# sanitizers and a fuzz smoke run. Builds are CMakePresets.json's presets.
+# Every test: the formatting check, the native build, the decoder's limit checks under mutation,
+# the two Windows builds under Wine (the i686 product under 32-bit Wine, natively or on qemu as
+# the kernel allows), the sanitizers and a fuzz smoke run. Builds are CMakePresets.json's presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ctest_notes.sh
