@@ -1,10 +1,10 @@
 // The settings number texts on arbitrary text: the floating-point rule against strtod and the
 // integer rule against strtol (saturated to 32 bits), both in the "C" locale, the percent
-// rule of clip against a model built on strtod and the window rule against one built on
-// strtol; then every value the save form writes, for the text's values and for the raw bytes
-// taken as doubles and an int, must read back to itself, directly and through the settings
-// file: the dialog's keys by SaveSettings, clip and window (which it leaves as they are) by
-// profile writes, all of them by LoadSettings.
+// rule of clip against a model built on strtod, the window and exposure rules against ones
+// built on strtol; then every value the save form writes, for the text's values and for the raw
+// bytes taken as doubles and an int, must read back to itself, directly and through the settings
+// file: the dialog's keys by SaveSettings, clip, window and exposure (which it leaves as they
+// are) by profile writes, all of them by LoadSettings.
 
 #include <cerrno>
 #include <climits>
@@ -64,6 +64,11 @@ int32_t WindowModel(long value) {
     return value <= 0 ? 0 : value > 30 ? 30 : int32_t(value);
 }
 
+// The exposure rule: 0 gives 0, any other value 1.
+int32_t SwitchModel(long value) {
+    return value != 0 ? 1 : 0;
+}
+
 const SettingKey& Key(const char* name) {
     for (const SettingKey& key : kSettingKeys)
         if (std::strcmp(key.name, name) == 0) return key;
@@ -104,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SettingKey& window_key = Key("window");
     ReadSetting(window_key, text.c_str(), direct);
     FUZZ_CHECK(direct.window == WindowModel(std::strtol(text.c_str(), nullptr, 10)));
+    const SettingKey& exposure_key = Key("exposure");
+    ReadSetting(exposure_key, text.c_str(), direct);
+    FUZZ_CHECK(direct.exposure == SwitchModel(std::strtol(text.c_str(), nullptr, 10)));
 
     // The raw bytes: a double from the first eight, another from the next eight (else the
     // text's value), an int from the first four.
@@ -118,21 +126,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckInt(i);
     CheckInt(raw_int);
 
-    // Through the settings file: a load gives back what the texts read back as, clip and
-    // window by their rules, and the dialog's save keeps the lines written before it.
-    const Settings saved{d, raw, raw_int, raw_clip, raw_int};
+    // Through the settings file: a load gives back what the texts read back as, clip, window
+    // and exposure by their rules, and the dialog's save keeps the lines written before it.
+    const Settings saved{d, raw, raw_int, raw_clip, raw_int, raw_int};
     char path[kPathSize];
     FUZZ_CHECK(SettingsFilePath(path));
-    for (const SettingKey* key : {&clip_key, &window_key}) {
+    for (const SettingKey* key : {&clip_key, &window_key, &exposure_key}) {
         char key_text[kSettingTextSize];
         WriteSetting(*key, saved, key_text);
         FUZZ_CHECK(WritePrivateProfileStringA("settings", key->name, key_text, path));
     }
     SaveSettings(saved);
-    Settings loaded{-1.0, -1.0, -1, -1.0, -1};
+    Settings loaded{-1.0, -1.0, -1, -1.0, -1, -1};
     LoadSettings(loaded);
     FUZZ_CHECK(Same(loaded.upper, upper) && Same(loaded.ex, ex) && loaded.dupnum == raw_int);
     FUZZ_CHECK(Same(loaded.clip, PercentModel(clip)));
     FUZZ_CHECK(loaded.window == WindowModel(raw_int));
+    FUZZ_CHECK(loaded.exposure == SwitchModel(raw_int));
     return 0;
 }

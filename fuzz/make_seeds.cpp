@@ -31,11 +31,56 @@ std::string Adaptive(int width, int height) {
     return rgbe::Image(width, height, Gradient(width, height));
 }
 
+// first scanlines of second pixels of the gradient, in form.
+std::string Written(const rgbe::FileForm& form, int first, int second) {
+    return rgbe::Image(form, first, second, Gradient(second, first));
+}
+
+// The forms the format's own tools write beyond "-Y H +X W" and the adaptive rows: flat rows
+// that start black, XYZE pixels, the seven other resolution lines, EXPOSURE lines.
+std::vector<std::pair<std::string, std::string>> OtherFormSeeds() {
+    using rgbe::Resolution;
+    std::vector<Pixel> black_first = Gradient(9, 2);
+    black_first[0] = black_first[9] = {0, 0, 0, 0};
+    rgbe::FileForm flat;
+    flat.encoding = rgbe::Encoding::kFlat;
+    rgbe::FileForm xyze;
+    xyze.format = rgbe::kXyzeFormat;
+    rgbe::FileForm exposure;
+    exposure.lines = {"EXPOSURE=2", "EXPOSURE=0.5"};
+    rgbe::FileForm everything = exposure;
+    everything.format = rgbe::kXyzeFormat;
+    everything.resolution = Resolution::kMinusXPlusY;
+    everything.crlf = true;
+    everything.encoding = rgbe::Encoding::kFlat;
+    std::vector<std::pair<std::string, std::string>> seeds = {
+        {"flat-black-first-9x2", rgbe::Image(flat, 2, 9, black_first)},
+        {"flat-black-row-8x1", rgbe::Image(flat, 1, 8, std::vector<Pixel>(8))},
+        {"xyze-12x3", Written(xyze, 3, 12)},
+        {"exposure-lines", Written(exposure, 3, 12)},
+        {"xyze-exposure-x-first-flat-crlf", Written(everything, 9, 4)},
+    };
+    const std::pair<Resolution, const char*> lines[] = {
+        {Resolution::kMinusYMinusX, "minus-y-minus-x"},
+        {Resolution::kPlusYPlusX, "plus-y-plus-x"},
+        {Resolution::kPlusYMinusX, "plus-y-minus-x"},
+        {Resolution::kPlusXPlusY, "plus-x-plus-y"},
+        {Resolution::kPlusXMinusY, "plus-x-minus-y"},
+        {Resolution::kMinusXPlusY, "minus-x-plus-y"},
+        {Resolution::kMinusXMinusY, "minus-x-minus-y"},
+    };
+    for (const auto& [resolution, name] : lines) {
+        rgbe::FileForm form;
+        form.resolution = resolution;
+        seeds.push_back({std::string("resolution-") + name, Written(form, 4, 10)});
+    }
+    return seeds;
+}
+
 std::vector<std::pair<std::string, std::string>> DecoderSeeds() {
     const std::string small = Adaptive(12, 3);
-    std::string crlf;
-    for (char c : rgbe::Header(9, 2)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    crlf += Adaptive(9, 2).substr(rgbe::Header(9, 2).size());
+    rgbe::FileForm crlf;
+    crlf.crlf = true;
     const std::string old_run =
         rgbe::Header(6, 1) + std::string(
                                  "\x10\x20\x30\x81\x01\x01\x01\x03\x05\x05\x05\x80"
@@ -52,7 +97,7 @@ std::vector<std::pair<std::string, std::string>> DecoderSeeds() {
         {"adaptive-40x2", Adaptive(40, 2)},
         {"flat-5x2", Flat(5, 2)},
         {"flat-old-run", old_run},
-        {"crlf-header", crlf},
+        {"crlf-header", Written(crlf, 2, 9)},
         {"padded-resolution",
          "#?RADIANCE\n\n-Y        2 +X        3\n" + Flat(3, 2).substr(rgbe::Header(3, 2).size())},
         {"truncated", small.substr(0, small.size() - 7)},
@@ -151,9 +196,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    const bool ok = WriteAll(root / "decode", DecoderSeeds()) &&
-                    WriteAll(root / "paths", PathSeeds()) &&
-                    WriteAll(root / "settings", SettingsSeeds());
+    const bool ok =
+        WriteAll(root / "decode", DecoderSeeds()) && WriteAll(root / "decode", OtherFormSeeds()) &&
+        WriteAll(root / "paths", PathSeeds()) && WriteAll(root / "settings", SettingsSeeds());
     if (!ok) std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     const ScratchFolder folder("soak");
     fs::current_path(folder.path());
     StandInSetModuleFileName(folder.File("host.exe").c_str());
-    SaveSettings(Settings{0.0, 0.4545, 2, 0.0, 0});  // two frames an image keeps the run short
+    SaveSettings(Settings{0.0, 0.4545, 2, 0.0, 0, 0});  // two frames an image keeps the run short
     const std::vector<std::string> cases = WriteCases();
     const PluginTable& t = *GetInputPluginTable();
 

@@ -39,6 +39,9 @@ void ReadSetting(const SettingKey& key, const char* text, Settings& s) {
         case SettingRule::kWindow:
             s.*key.count = Window(TextToInt(text));
             break;
+        case SettingRule::kSwitch:
+            s.*key.count = TextToInt(text) != 0 ? 1 : 0;
+            break;
     }
 }
 

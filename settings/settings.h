@@ -8,11 +8,12 @@
 
 // The user settings. Plain data: an InputHandle holds a copy inside zero-filled memory.
 struct Settings {
-    double upper;    // white point; > 0 maps that radiance to full scale, else the image maximum
-    double ex;       // exponent applied after normalisation
-    int32_t dupnum;  // frames each image is held; 0 or less counts as 1
-    double clip;     // 0 to 100: percent of pixels let clip when the white point is automatic
-    int32_t window;  // 0 to kMaxWindow: images each side whose white points a sequence averages
+    double upper;      // white point; > 0 maps that radiance to full scale, else the image maximum
+    double ex;         // exponent applied after normalisation
+    int32_t dupnum;    // frames each image is held; 0 or less counts as 1
+    double clip;       // 0 to 100: percent of pixels let clip when the white point is automatic
+    int32_t window;    // 0 to kMaxWindow: images each side whose white points a sequence averages
+    int32_t exposure;  // 1: a file's EXPOSURE= header lines count; 0: they are ignored
 };
 
 // The widest window: 30 images each side, a second of images at 30 per second.
@@ -24,6 +25,7 @@ enum class SettingRule {
     kCount,    // the integer rule (TextToInt)
     kPercent,  // the floating-point rule, then 0 unless above 0, and at most 100
     kWindow,   // the integer rule, then 0 unless above 0, and at most kMaxWindow
+    kSwitch,   // the integer rule, then 0 for 0 and 1 for any other value
 };
 
 // One key of section "settings" in the settings file.
@@ -32,7 +34,7 @@ struct SettingKey {
     const char* absent_text;  // read when the key, the section or the file is absent
     SettingRule rule;
     double Settings::*real;    // the field of a kReal or kPercent key
-    int32_t Settings::*count;  // the field of a kCount or kWindow key
+    int32_t Settings::*count;  // the field of a kCount, kWindow or kSwitch key
     int control;               // the dialog's edit; 0: neither shown nor saved by the dialog
 };
 
@@ -43,6 +45,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"dupnum", "60", SettingRule::kCount, nullptr, &Settings::dupnum, IDC_DUPNUM},
     {"clip", "0", SettingRule::kPercent, &Settings::clip, nullptr, 0},
     {"window", "0", SettingRule::kWindow, nullptr, &Settings::window, 0},
+    {"exposure", "0", SettingRule::kSwitch, nullptr, &Settings::exposure, 0},
 };
 
 // What a load yields without a file: every key's absent text read by its rule.
@@ -65,6 +68,6 @@ bool SettingsFilePath(char (&out)[kPathSize]);
 void LoadSettings(Settings& s);
 
 // Writes the keys the dialog edits (upper, ex, dupnum) to the settings file; every other line,
-// clip's and window's included, stays as it is. A failed write, or a path that does not fit,
-// goes unnoticed.
+// clip's, window's and exposure's included, stays as it is. A failed write, or a path that
+// does not fit, goes unnoticed.
 void SaveSettings(const Settings& s);

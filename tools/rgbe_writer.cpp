@@ -8,8 +8,7 @@
 namespace rgbe {
 
 std::string Header(int width, int height) {
-    return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " +
-           std::to_string(width) + "\n";
+    return Header(FileForm{}, height, width);
 }
 
 namespace {
@@ -94,11 +93,36 @@ std::string Scanline(const std::vector<Pixel>& row, Encoding encoding) {
 }
 
 std::string Image(int width, int height, const std::vector<Pixel>& px, Encoding encoding) {
-    std::string out = Header(width, height);
-    for (int y = 0; y < height; ++y) {
-        const std::vector<Pixel> row(px.begin() + size_t(y) * width,
-                                     px.begin() + size_t(y + 1) * width);
-        out += Scanline(row, encoding);
+    FileForm form;
+    form.encoding = encoding;
+    return Image(form, height, width, px);
+}
+
+std::string ResolutionText(Resolution resolution, int first, int second) {
+    // In the order of Resolution.
+    static const char* const kAxes[][2] = {
+        {"-Y", "+X"}, {"-Y", "-X"}, {"+Y", "+X"}, {"+Y", "-X"},
+        {"+X", "+Y"}, {"+X", "-Y"}, {"-X", "+Y"}, {"-X", "-Y"},
+    };
+    const char* const* axes = kAxes[static_cast<int>(resolution)];
+    return std::string(axes[0]) + " " + std::to_string(first) + " " + axes[1] + " " +
+           std::to_string(second);
+}
+
+std::string Header(const FileForm& form, int first, int second) {
+    const std::string end = form.crlf ? "\r\n" : "\n";
+    std::string out = "#?RADIANCE" + end;
+    for (const std::string& line : form.lines) out += line + end;
+    if (!form.format.empty()) out += "FORMAT=" + form.format + end;
+    return out + end + ResolutionText(form.resolution, first, second) + end;
+}
+
+std::string Image(const FileForm& form, int first, int second, const std::vector<Pixel>& px) {
+    std::string out = Header(form, first, second);
+    for (int y = 0; y < first; ++y) {
+        const std::vector<Pixel> row(px.begin() + size_t(y) * second,
+                                     px.begin() + size_t(y + 1) * second);
+        out += Scanline(row, form.encoding);
     }
     return out;
 }

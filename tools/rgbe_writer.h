@@ -20,7 +20,9 @@ std::string Header(int width, int height);
 // (code 128 + n, value) and copies (code n, n values), as the format's own writer packs them.
 std::string AdaptiveScanline(const std::vector<Pixel>& row);
 
-// Plain 4-byte pixels, no marker.
+// Plain 4-byte pixels, no marker. Readers take a row of 8 to 32767 pixels whose first pixel is
+// 2, 2 and a byte below 128 for the adaptive form; any other first pixel, (0, 0, 0, 0) too,
+// starts a flat row.
 std::string FlatScanline(const std::vector<Pixel>& row);
 
 // The format's older form: flat pixels, each repeat of the pixel before written as 1, 1, 1,
@@ -40,6 +42,47 @@ std::string Scanline(const std::vector<Pixel>& row, Encoding encoding);
 // Header plus height scanlines of width pixels from px (row-major, first file row first).
 std::string Image(int width, int height, const std::vector<Pixel>& px,
                   Encoding encoding = Encoding::kAdaptive);
+
+// The format's eight resolution lines, named by their text: kMinusYPlusX writes "-Y A +X B".
+// The first axis counts the scanlines (A), the second the pixels of each (B): with X first the
+// scanlines are columns.
+enum class Resolution {
+    kMinusYPlusX,
+    kMinusYMinusX,
+    kPlusYPlusX,
+    kPlusYMinusX,
+    kPlusXPlusY,
+    kPlusXMinusY,
+    kMinusXPlusY,
+    kMinusXMinusY,
+};
+
+// The texts after "FORMAT=" of the format's two pixel kinds.
+inline constexpr char kRgbeFormat[] = "32-bit_rle_rgbe";
+inline constexpr char kXyzeFormat[] = "32-bit_rle_xyze";
+
+// How a whole file is written; the defaults give the bytes of Header and Image above.
+struct FileForm {
+    std::string format = kRgbeFormat;  // the text after "FORMAT="; empty: no format line
+    // Further header lines without their ends ("EXPOSURE=2"), in order, written before the
+    // format line as the format's own tools write them.
+    std::vector<std::string> lines;
+    Resolution resolution = Resolution::kMinusYPlusX;
+    bool crlf = false;  // every header line, the resolution line's included, ends in "\r\n"
+    Encoding encoding = Encoding::kAdaptive;
+};
+
+// "-Y 3 +X 5" for kMinusYPlusX, 3, 5: the resolution line without its line end, the numbers in
+// file order.
+std::string ResolutionText(Resolution resolution, int first, int second);
+
+// "#?RADIANCE", form's lines, its format line, an empty line and its resolution line for first
+// scanlines of second pixels, each ended by form's line end.
+std::string Header(const FileForm& form, int first, int second);
+
+// Header(form, first, second) plus first scanlines of second pixels from px, in form's
+// encoding; px holds the pixels in file order (scanline by scanline).
+std::string Image(const FileForm& form, int first, int second, const std::vector<Pixel>& px);
 
 // The shared-exponent pixel nearest to the given values (on the decoder's scale).
 Pixel FromFloat(float r, float g, float b);

@@ -320,7 +320,7 @@ class ClipLength : public Entries, public ::testing::WithParamInterface<FramesCa
 // clamped, since a wrapped one would be a negative or far too short clip.
 TEST_P(ClipLength, FollowsFileCountAndDupnum) {
     const FramesCase& c = GetParam();
-    SaveSettings({0.0, 0.4545, c.dupnum, 0.0, 0});
+    SaveSettings({0.0, 0.4545, c.dupnum, 0.0, 0, 0});
     Put("still.hdr", 0);
     for (int i = 1; i <= c.files; ++i) Put("shot0" + std::to_string(i) + ".hdr", i);
     InputHandlePtr h = OpenHandle(Path(c.files == 0 ? "still.hdr" : "shot01.hdr"));
@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Entries, DupnumBelowOneShowsEachImageOnce) {
-    SaveSettings({0.0, 0.4545, 0, 0.0, 0});
+    SaveSettings({0.0, 0.4545, 0, 0.0, 0, 0});
     Put("shot01.hdr", 0);
     Put("shot02.hdr", 1);
     InputHandlePtr h = OpenHandle(Path("shot01.hdr"));
@@ -355,8 +355,8 @@ TEST_F(Entries, HandleKeepsTheSettingsOfItsOpen) {
         const char* file;  // written between the opens; null: later saved with SaveSettings
         Settings later;    // what the second open loads
     } cases[] = {
-        {"clip", "[settings]\r\nclip=50\r\n", {0.0, 0.4545, 60, 50.0, 0}},
-        {"saved", nullptr, {512.0, 1.0, 10, 0.0, 0}},
+        {"clip", "[settings]\r\nclip=50\r\n", {0.0, 0.4545, 60, 50.0, 0, 0}},
+        {"saved", nullptr, {512.0, 1.0, 10, 0.0, 0, 0}},
     };
     Put("still.hdr", 0);
     const std::vector<uint32_t> old_frame = Expected(Path("still.hdr"));

@@ -106,7 +106,7 @@ TEST_F(SettingsFile, LoadsTextsByTheRules) {
         SCOPED_TRACE(c.name);
         Remove();
         if (!c.file.empty()) Write(c.file);
-        Settings s{-1.0, -1.0, -1, -1.0, -1};
+        Settings s{-1.0, -1.0, -1, -1.0, -1, -1};
         LoadSettings(s);
         if (std::isnan(c.upper))
             EXPECT_TRUE(std::isnan(s.upper));
@@ -154,7 +154,7 @@ TEST_F(SettingsFile, LoadsClipTexts) {
     for (const ClipCase& c : kClipCases) {
         SCOPED_TRACE(c.name);
         Write(std::string("[settings]\r\nex=2\r\n") + (c.line ? c.line : "") + "\r\n");
-        Settings s{-1.0, -1.0, -1, -1.0, -1};
+        Settings s{-1.0, -1.0, -1, -1.0, -1, -1};
         LoadSettings(s);
         EXPECT_EQ(s.clip, c.clip);
         EXPECT_FALSE(std::signbit(s.clip));
@@ -193,9 +193,46 @@ TEST_F(SettingsFile, LoadsWindowTexts) {
     for (const WindowCase& c : kWindowCases) {
         SCOPED_TRACE(c.name);
         Write(std::string("[settings]\r\nex=2\r\n") + (c.line ? c.line : "") + "\r\n");
-        Settings s{-1.0, -1.0, -1, -1.0, -1};
+        Settings s{-1.0, -1.0, -1, -1.0, -1, -1};
         LoadSettings(s);
         EXPECT_EQ(s.window, c.window);
+        EXPECT_EQ(s.ex, 2.0);
+    }
+}
+
+struct ExposureCase {
+    const char* name;
+    const char* line;  // the exposure line of the file; null: no such line
+    int32_t exposure;
+};
+
+// The integer rule, then 0 for 0 and 1 for any other value.
+const ExposureCase kExposureCases[] = {
+    {"absent", nullptr, 0},
+    {"empty", "exposure=", 0},
+    {"zero", "exposure=0", 0},
+    {"one", "exposure=1", 1},
+    {"two-is-on", "exposure=2", 1},
+    {"negative-is-on", "exposure=-1", 1},
+    {"beyond-int32-is-on", "exposure=99999999999", 1},
+    {"below-int32-is-on", "exposure=-99999999999", 1},
+    {"fraction-is-cut-to-off", "exposure=0.9", 0},
+    {"fraction-above-one", "exposure=1.5", 1},
+    {"exponent-is-not-read", "exposure=0e1", 0},
+    {"blanks-and-quotes", "exposure = \" 3\" ", 1},
+    {"plus-sign", "exposure=+1", 1},
+    {"minus-zero", "exposure=-0", 0},
+    {"a-word-is-off", "exposure=on", 0},
+    {"hexadecimal-is-not-read", "exposure=0x1", 0},
+};
+
+TEST_F(SettingsFile, LoadsExposureTexts) {
+    for (const ExposureCase& c : kExposureCases) {
+        SCOPED_TRACE(c.name);
+        Write(std::string("[settings]\r\nex=2\r\n") + (c.line ? c.line : "") + "\r\n");
+        Settings s{-1.0, -1.0, -1, -1.0, -1, -1};
+        LoadSettings(s);
+        EXPECT_EQ(s.exposure, c.exposure);
         EXPECT_EQ(s.ex, 2.0);
     }
 }
@@ -208,13 +245,15 @@ TEST_F(SettingsFile, DefaultsComeFromTheKeyTable) {
     EXPECT_EQ(d.dupnum, 60);
     EXPECT_EQ(d.clip, 0.0);
     EXPECT_EQ(d.window, 0);
-    Settings s{-1.0, -1.0, -1, -1.0, -1};
+    EXPECT_EQ(d.exposure, 0);
+    Settings s{-1.0, -1.0, -1, -1.0, -1, -1};
     LoadSettings(s);
     EXPECT_EQ(s.upper, d.upper);
     EXPECT_EQ(s.ex, d.ex);
     EXPECT_EQ(s.dupnum, d.dupnum);
     EXPECT_EQ(s.clip, d.clip);
     EXPECT_EQ(s.window, d.window);
+    EXPECT_EQ(s.exposure, d.exposure);
 }
 
 // Both not a number or equal.
@@ -240,51 +279,56 @@ struct SaveCase {
 const SaveCase kSaveCases[] = {
     {"four-decimals",
      "",
-     {1.23456, -2.0, -5, 0.0, 0},
+     {1.23456, -2.0, -5, 0.0, 0, 0},
      {{"settings", "upper", "1.2346"}, {"settings", "ex", "-2.0000"}, {"settings", "dupnum", "-5"}},
      nullptr,
-     {1.2346, -2.0, -5, 0.0, 0}},
+     {1.2346, -2.0, -5, 0.0, 0, 0}},
     {"large-and-infinite",
      "",
-     {1e300, kInf, INT32_MIN, 0.0, 0},
+     {1e300, kInf, INT32_MIN, 0.0, 0, 0},
      {{"settings", "upper", "1e+300"},
       {"settings", "ex", "inf"},
       {"settings", "dupnum", "-2147483648"}},
      nullptr,
-     {1e300, kInf, INT32_MIN, 0.0, 0}},
+     {1e300, kInf, INT32_MIN, 0.0, 0, 0}},
     {"tiny-and-minus-infinity",
      "",
-     {-kInf, 1e-9, 0, 0.0, 0},
+     {-kInf, 1e-9, 0, 0.0, 0, 0},
      {{"settings", "upper", "-inf"}, {"settings", "ex", "0.0000"}, {"settings", "dupnum", "0"}},
      nullptr,
-     {-kInf, 0.0, 0, 0.0, 0}},
+     {-kInf, 0.0, 0, 0.0, 0, 0}},
     {"defaults",
      "",
      DefaultSettings(),
      {{"settings", "upper", "0.0000"}, {"settings", "ex", "0.4545"}, {"settings", "dupnum", "60"}},
      nullptr,
      DefaultSettings()},
-    {"not-a-number", "", {kNan, -kNan, 1, 0.0, 0}, {}, nullptr, {kNan, kNan, 1, 0.0, 0}},
-    // clip and window are edited in the file only: a save neither writes them nor disturbs a
-    // line already there.
-    {"no-clip-nor-window-written",
+    {"not-a-number", "", {kNan, -kNan, 1, 0.0, 0, 0}, {}, nullptr, {kNan, kNan, 1, 0.0, 0, 0}},
+    // clip, window and exposure are edited in the file only: a save neither writes them nor
+    // disturbs a line already there, exposure's text included.
+    {"no-clip-window-nor-exposure-written",
      "",
-     {1.0, 2.0, 3, 50.0, 20},
-     {{"settings", "clip", "<absent>"}, {"settings", "window", "<absent>"}},
+     {1.0, 2.0, 3, 50.0, 20, 1},
+     {{"settings", "clip", "<absent>"},
+      {"settings", "window", "<absent>"},
+      {"settings", "exposure", "<absent>"}},
      nullptr,
-     {1.0, 2.0, 3, 0.0, 0}},
-    {"clip-and-window-lines-kept",
-     "[settings]\r\nupper=9\r\nclip=2.5\r\nwindow=12\r\ndupnum=1\r\n",
-     {1.0, 2.0, 3, 50.0, 20},
-     {{"settings", "clip", "2.5"}, {"settings", "window", "12"}, {"settings", "upper", "1.0000"}},
-     nullptr,
-     {1.0, 2.0, 3, 2.5, 12}},
+     {1.0, 2.0, 3, 0.0, 0, 0}},
+    {"clip-window-and-exposure-lines-kept",
+     "[settings]\r\nupper=9\r\nclip=2.5\r\nwindow=12\r\nexposure=7\r\ndupnum=1\r\n",
+     {1.0, 2.0, 3, 50.0, 20, 0},
+     {{"settings", "clip", "2.5"},
+      {"settings", "window", "12"},
+      {"settings", "exposure", "7"},
+      {"settings", "upper", "1.0000"}},
+     "exposure=7\r\n",
+     {1.0, 2.0, 3, 2.5, 12, 1}},
     {"rest-of-the-file-kept",
      "; comment\r\n[other]\r\nupper=9\r\n[settings]\r\nex=1\r\nkeep=me\r\n",
-     {2.0, 3.0, 4, 0.0, 0},
+     {2.0, 3.0, 4, 0.0, 0, 0},
      {{"other", "upper", "9"}, {"settings", "keep", "me"}},
      "; comment",
-     {2.0, 3.0, 4, 0.0, 0}},
+     {2.0, 3.0, 4, 0.0, 0, 0}},
 };
 
 TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
@@ -306,6 +350,7 @@ TEST_F(SettingsFile, SavesTheTextFormsAndLoadsThemBack) {
         EXPECT_EQ(s.dupnum, c.loaded.dupnum);
         EXPECT_EQ(s.clip, c.loaded.clip);
         EXPECT_EQ(s.window, c.loaded.window);
+        EXPECT_EQ(s.exposure, c.loaded.exposure);
     }
 }
 
@@ -318,7 +363,7 @@ TEST_F(SettingsFile, TextsUseAPointUnderACommaLocale) {
     EXPECT_EQ(s.upper, 0.5);
     EXPECT_EQ(s.ex, 0.0);
     EXPECT_EQ(s.window, 12);
-    SaveSettings({1.23456, 0.4545, 60, 0.0, 0});
+    SaveSettings({1.23456, 0.4545, 60, 0.0, 0, 0});
     EXPECT_EQ(Stored("upper"), "1.2346");
     EXPECT_EQ(Stored("ex"), "0.4545");
 }
@@ -346,7 +391,7 @@ TEST_F(SettingsFile, PathIsTheExecutablesDirectoryAndTheFileName) {
 TEST_F(SettingsFile, TheLongestDirectoryThatFitsIsUsed) {
     const fs::path longest = DeepFolder(scratch_.path() / "a", 4077);
     StandInSetModuleFileName((longest / "e.exe").string().c_str());
-    SaveSettings({1.0, 2.0, 3, 0.0, 0});
+    SaveSettings({1.0, 2.0, 3, 0.0, 0, 0});
     Settings s{};
     LoadSettings(s);
     EXPECT_EQ(s.dupnum, 3);
@@ -368,7 +413,7 @@ TEST_F(SettingsFile, TooLongADirectoryIsNeverCut) {
     EXPECT_EQ(s.upper, DefaultSettings().upper);
     EXPECT_EQ(s.ex, DefaultSettings().ex);
     EXPECT_EQ(s.dupnum, DefaultSettings().dupnum);
-    SaveSettings({1.0, 2.0, 3, 0.0, 0});
+    SaveSettings({1.0, 2.0, 3, 0.0, 0, 0});
     EXPECT_EQ(FileBytes((too_long / "voravoz_orera.in").string()), seven);
 }
 

@@ -235,18 +235,21 @@ std::string StoredFileOnly(const char* key) {
     return text;
 }
 
-// clip and window have no edit: OK neither writes them nor disturbs a line already in the file.
-TEST_F(Dialog, OkWritesNoClipNorWindow) {
+// clip, window and exposure have no edit: OK neither writes them nor disturbs a line already in
+// the file.
+TEST_F(Dialog, OkWritesNoClipWindowNorExposure) {
     ASSERT_TRUE(RunDialog({}, Action::kOk).shown);
     EXPECT_EQ(StoredFileOnly("clip"), "(absent)");
     EXPECT_EQ(StoredFileOnly("window"), "(absent)");
+    EXPECT_EQ(StoredFileOnly("exposure"), "(absent)");
 }
 
-TEST_F(Dialog, OkKeepsTheClipAndWindowLines) {
-    Store("[settings]\r\nclip=2.5\r\nwindow=15\r\nupper=1\r\n");
+TEST_F(Dialog, OkKeepsTheClipWindowAndExposureLines) {
+    Store("[settings]\r\nclip=2.5\r\nwindow=15\r\nexposure=3\r\nupper=1\r\n");
     ASSERT_TRUE(RunDialog({{IDC_UPPER, "3"}}, Action::kOk).shown);
     EXPECT_EQ(StoredFileOnly("clip"), "2.5");
     EXPECT_EQ(StoredFileOnly("window"), "15");
+    EXPECT_EQ(StoredFileOnly("exposure"), "3");
     EXPECT_EQ(Stored(), (Texts{"3.0000", "0.4545", "60"}));
 }
 

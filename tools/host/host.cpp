@@ -47,7 +47,9 @@ const char kUsage[] =
     "  --dupnum N       frames each image is held\n"
     "  --clip PERCENT   with the automatic white point, the share of pixels let clip to white\n"
     "  --window N       with the automatic white point in a sequence, the images on each side\n"
-    "                   whose white points are averaged (0: off, at most 30)\n";
+    "                   whose white points are averaged (0: off, at most 30)\n"
+    "  --exposure N     0: a file's EXPOSURE= header lines are ignored; any other value: they\n"
+    "                   count\n";
 
 std::string Stem(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -234,7 +236,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
         if ((arg == "--upper" || arg == "--ex" || arg == "--dupnum" || arg == "--clip" ||
-             arg == "--window") &&
+             arg == "--window" || arg == "--exposure") &&
             has_value) {
             settings.emplace_back(arg.substr(2), argv[++i]);
         } else if (arg == "--defaults") {
