@@ -6,7 +6,6 @@
 
 #include "hdr/decode.h"
 #include "hdr/hdr.h"
-#include "platform/win32.h"
 #include "plugin/input.h"
 
 bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white) {
@@ -49,15 +48,6 @@ double WindowWhitePoint(int32_t number, int32_t first, int32_t last, int32_t win
     return count > 0 ? WhiteAtStops(sum / double(count)) : 0.0;
 }
 
-bool ReadFileStamp(const char* path, FileStamp& stamp) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
-    stamp.size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
-    stamp.write_time =
-        uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
-    return true;
-}
-
 bool Recall(const SurveyMemory& memory, int32_t number, const FileStamp& stamp, float& white) {
     for (const SurveyEntry& e : memory.entries) {
         if (e.used && e.number == number) {
@@ -91,21 +81,22 @@ double FrameWhitePoint(InputHandle& h, int32_t frame) {
     const Settings& s = h.settings;
     const Sequence& run = h.sequence;
     if (s.upper > 0.0 || s.window <= 0 || run.frame_count < 1) return s.upper;
-    const int64_t number = int64_t{run.first_number} + frame / std::max(1, s.dupnum);
+    int32_t number = 0;
+    if (!FrameImageNumber(run, s.dupnum, frame, number)) return s.upper;
     const int64_t last = int64_t{run.first_number} + run.frame_count - 1;
     if (number < run.first_number || number > last) return s.upper;
     const auto survey = [&h, number](int32_t j) {
         char path[kPathSize];
-        FrameFilePath(h.sequence, h.path, 1, j - h.sequence.first_number, path);
         FileStamp stamp;
-        if (!ReadFileStamp(path, stamp)) return 0.0f;  // missing: nothing to remember
+        if (!ImageFilePath(h.sequence, j, path) || !GetFileStampAt(path, stamp))
+            return 0.0f;  // missing: nothing to remember
         float white = 0.0f;
         if (Recall(h.surveys, j, stamp, white)) return white;
         if (SurveyWhitePoint(path, h.bitmap.biWidth, h.bitmap.biHeight, h.settings.clip, white))
-            Remember(h.surveys, j, stamp, white, int32_t(number));
+            Remember(h.surveys, j, stamp, white, number);
         return white;
     };
     const double white =
-        WindowWhitePoint(int32_t(number), run.first_number, int32_t(last), s.window, survey);
+        WindowWhitePoint(number, run.first_number, int32_t(last), s.window, survey);
     return white > 0.0 ? white : s.upper;
 }

@@ -38,18 +38,13 @@ double WindowWhitePoint(int32_t number, int32_t first, int32_t last, int32_t win
 // that says nothing of the file (memory), which is therefore not to be remembered.
 bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white);
 
-// Reads the stamp of the file at path (its size and last-write time, 100 ns ticks since 1601)
-// without opening it, one query of its folder's entry; false when nothing is there. Compared
-// only with stamps read the same way.
-bool ReadFileStamp(const char* path, FileStamp& stamp);
-
-// One image's survey, used while its file keeps the stamp it had. Plain fields only, the
-// stamp's included, so that the handle stays a plain block.
+// One image's survey, used while its file keeps the stamp it had (GetFileStampAt). Plain fields
+// only, the stamp's included, so that the handle stays a plain block.
 struct SurveyEntry {
     int32_t used;    // 0: a free slot
     int32_t number;  // the image's number
     uint64_t size;   // the file's stamp when it was surveyed
-    uint64_t write_time;
+    int64_t write_time;
     float white;  // w of the image, or 0 when it cannot be surveyed
 };
 

@@ -117,6 +117,19 @@ void DetectSequence(const char* path, Sequence& sequence) {
     sequence.frame_count = count;
 }
 
+bool FrameImageNumber(const Sequence& sequence, int32_t dupnum, int32_t frame, int32_t& number) {
+    const int32_t divisor = std::max(dupnum, int32_t{1});
+    const int64_t wide = sequence.first_number + int64_t{frame / divisor};
+    if (wide > kMaxNumber || wide < std::numeric_limits<int32_t>::min()) return false;
+    number = int32_t(wide);
+    return true;
+}
+
+bool ImageFilePath(const Sequence& sequence, int32_t number, char (&out)[kPathSize]) {
+    out[0] = '\0';
+    return sequence.frame_count >= 1 && FormatNumbered(sequence.name_format, number, out);
+}
+
 void FrameFilePath(const Sequence& sequence, const char* path, int32_t dupnum, int32_t frame,
                    char (&out)[kPathSize]) {
     out[0] = '\0';
@@ -125,8 +138,6 @@ void FrameFilePath(const Sequence& sequence, const char* path, int32_t dupnum, i
         if (n < sizeof out) std::memcpy(out, path, n + 1);
         return;
     }
-    const int32_t divisor = std::max(dupnum, int32_t{1});
-    const int64_t number = sequence.first_number + int64_t{frame / divisor};
-    if (number > kMaxNumber || number < std::numeric_limits<int32_t>::min()) return;
-    FormatNumbered(sequence.name_format, int32_t(number), out);
+    int32_t number = 0;
+    if (FrameImageNumber(sequence, dupnum, frame, number)) ImageFilePath(sequence, number, out);
 }

@@ -32,10 +32,19 @@ struct Sequence {
 // 2147483647.
 void DetectSequence(const char* path, Sequence& sequence);
 
+// Sets number to the image number that frame shows, first_number + frame / max(1, dupnum)
+// (division truncating toward zero), whether or not that image is in the run. Returns false,
+// number untouched, when that number is outside the int32 range.
+bool FrameImageNumber(const Sequence& sequence, int32_t dupnum, int32_t frame, int32_t& number);
+
+// Writes into out the path of image number of a numbered sequence (frame_count at least 1):
+// name_format formatted with number, whether or not that file exists. Returns false, out the
+// empty path, for a single image or when the path would not fit in 4095 bytes.
+bool ImageFilePath(const Sequence& sequence, int32_t number, char (&out)[kPathSize]);
+
 // Writes into out the path of the file that shows frame: path itself when
-// sequence.frame_count < 1, else name_format formatted with
-// first_number + frame / max(1, dupnum) (division truncating toward zero). When that number is
-// outside the int32 range, or the path would not fit in 4095 bytes, out is the empty path,
-// which opens nothing.
+// sequence.frame_count < 1, else ImageFilePath of FrameImageNumber. When that number is outside
+// the int32 range, or the path would not fit in 4095 bytes, out is the empty path, which opens
+// nothing.
 void FrameFilePath(const Sequence& sequence, const char* path, int32_t dupnum, int32_t frame,
                    char (&out)[kPathSize]);

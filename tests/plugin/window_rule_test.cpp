@@ -91,7 +91,7 @@ TEST(WindowRule, MeanOverTheWindowCutAtTheRun) {
     }
 }
 
-FileStamp Stamp(uint64_t size, uint64_t write_time) {
+FileStamp Stamp(uint64_t size, int64_t write_time) {
     FileStamp stamp;
     stamp.size = size;
     stamp.write_time = write_time;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
 
 #include "sequence/sequence.h"
@@ -66,6 +68,98 @@ TEST(FrameFilePath, PathThatDoesNotFitOpensNothing) {
     EXPECT_EQ(std::string(out).size(), 4095u);
     FrameFilePath(run, "single.hdr", 1, 1, out);
     EXPECT_STREQ(out, "");
+}
+
+struct NumberCase {
+    int32_t first_number, dupnum, frame;
+    bool in_range;
+    int32_t expected;  // when in range
+};
+
+const NumberCase kNumberCases[] = {
+    {1, 0, 5, true, 6},  // dupnum 0 and below hold each image one frame
+    {1, -3, 5, true, 6},
+    {1, INT32_MIN, 5, true, 6},
+    {1, 1, 7, true, 8},
+    {1, 60, 59, true, 1},
+    {1, 60, 60, true, 2},
+    {1, 60, -59, true, 1},  // division truncates toward zero
+    {1, 60, -60, true, 0},
+    {1, INT32_MAX, INT32_MAX, true, 2},
+    {1, INT32_MAX, INT32_MIN, true, 0},
+    {2147483600, 1, 47, true, INT32_MAX},
+    {2147483600, 1, 48, false, 0},
+    {0, 1, INT32_MAX, true, INT32_MAX},
+    {1, 1, INT32_MAX, false, 0},
+    {1, 2, INT32_MAX, true, 1073741824},
+    {0, 1, INT32_MIN, true, INT32_MIN},
+    {-1, 1, INT32_MIN, false, 0},
+    {INT32_MIN, 2, -1, true, INT32_MIN},
+    {INT32_MIN, 2, -2, false, 0},
+    {INT32_MAX, 1, INT32_MIN, true, -1},
+    {INT32_MIN, 1, INT32_MAX, true, -1},
+};
+
+TEST(FrameImageNumber, DividesByDupnumAndRefusesNumbersOutsideInt32) {
+    for (const NumberCase& c : kNumberCases) {
+        SCOPED_TRACE(testing::Message() << "first " << c.first_number << " dupnum " << c.dupnum
+                                        << " frame " << c.frame);
+        int32_t number = 12345;
+        const bool found =
+            FrameImageNumber(MakeSequence(3, c.first_number, "x%d.hdr"), c.dupnum, c.frame, number);
+        EXPECT_EQ(found, c.in_range);
+        EXPECT_EQ(number, c.in_range ? c.expected : 12345);  // untouched on failure
+    }
+}
+
+struct ImageCase {
+    int32_t frame_count;
+    std::string name_format;
+    int32_t number;
+    std::string expected;  // empty: no path
+};
+
+// 99 fills the 4095 bytes a path may have, 100 and -10 need one more.
+const std::string kLongFormat = std::string(4095 - 6, 'a') + "%d.hdr";
+
+const ImageCase kImageCases[] = {
+    {0, "shot%03d.hdr", 7, ""},  // a single image has no numbered files
+    {-1, "shot%03d.hdr", 7, ""},
+    {3, "shot%03d.hdr", 7, "shot007.hdr"},  // not clamped to the run
+    {3, "shot%03d.hdr", 0, "shot000.hdr"},
+    {3, "shot%03d.hdr", -1, "shot-01.hdr"},
+    {1, "shot%03d.hdr", 1234, "shot1234.hdr"},
+    {1, "x%d.hdr", INT32_MAX, "x2147483647.hdr"},
+    {1, "x%d.hdr", INT32_MIN, "x-2147483648.hdr"},
+    {2, "100%%\\shot%02d.hdr", 2, "100%\\shot02.hdr"},
+    {1, kLongFormat, 99, std::string(4095 - 6, 'a') + "99.hdr"},
+    {1, kLongFormat, -1, std::string(4095 - 6, 'a') + "-1.hdr"},
+    {1, kLongFormat, 100, ""},
+    {1, kLongFormat, -10, ""},
+};
+
+TEST(ImageFilePath, NamesImageNumberOfARun) {
+    for (const ImageCase& c : kImageCases) {
+        SCOPED_TRACE(testing::Message() << c.name_format.substr(0, 16) << " number " << c.number);
+        char out[kPathSize];
+        std::fill(std::begin(out), std::end(out), 'x');
+        const bool named =
+            ImageFilePath(MakeSequence(c.frame_count, 1, c.name_format), c.number, out);
+        EXPECT_EQ(named, !c.expected.empty());
+        EXPECT_EQ(std::string(out), c.expected);
+    }
+}
+
+// The frame's file is the image its number names: one mapping for the frames and the window.
+TEST(FrameFilePath, IsTheImageOfTheFramesNumber) {
+    for (const NumberCase& c : kNumberCases) {
+        const Sequence run = MakeSequence(3, c.first_number, "x%d.hdr");
+        char by_frame[kPathSize], by_number[kPathSize] = "";
+        FrameFilePath(run, "single.hdr", c.dupnum, c.frame, by_frame);
+        int32_t number = 0;
+        if (FrameImageNumber(run, c.dupnum, c.frame, number)) ImageFilePath(run, number, by_number);
+        EXPECT_STREQ(by_frame, by_number) << "first " << c.first_number << " frame " << c.frame;
+    }
 }
 
 }  // namespace

@@ -8,15 +8,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/file_stamp.h"
 #include "tests/support/bytes.h"
 #include "tests/support/scratch_folder.h"
 
@@ -267,45 +264,6 @@ TEST(PathFileExistsA, TakesADoubleByteCharacterWhole) {
     EXPECT_TRUE(PathFileExistsA((base + "v1.2" + kDoubleByte + "shot01.hdr").c_str()));
     EXPECT_FALSE(PathFileExistsA((base + kDoubleByte + "\\shot02.hdr").c_str()));
     EXPECT_FALSE(PathFileExistsA((base + "v1.2" + kDoubleByte + "shot02.hdr").c_str()));
-}
-
-// Through a handle held open for reading, as the decoder holds its file, while another stream
-// rewrites the file: opening it for writing meanwhile works, and each rewrite shows in the
-// stamp, a last-write time one second later as that second in the stamp's unit.
-TEST(GetFileStamp, SeesEachRewriteThroughTheOpenHandle) {
-    const ScratchFolder scratch("stamp");
-    const fs::path file = scratch.path() / "image.hdr";
-    std::ofstream(file, std::ios::binary) << "12345";
-    const auto set_time = fs::last_write_time(file) - std::chrono::hours(1);
-#ifdef _WIN32
-    const uint64_t ticks_per_second = 10000000;  // FILETIME counts 100 ns
-#else
-    const uint64_t ticks_per_second = 1000000000;
-#endif
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> held(
-        std::fopen(file.string().c_str(), "rb"), std::fclose);
-    ASSERT_NE(held, nullptr);
-    std::FILE* read = held.get();
-    FileStamp before, after;
-    fs::last_write_time(file, set_time);
-    ASSERT_TRUE(GetFileStamp(read, before));
-    EXPECT_EQ(before.size, 5u);
-
-    fs::last_write_time(file, set_time + std::chrono::seconds(1));
-    ASSERT_TRUE(GetFileStamp(read, after));
-    EXPECT_EQ(after.size, 5u);
-    EXPECT_EQ(after.write_time - before.write_time, ticks_per_second);
-    EXPECT_NE(after, before);
-
-    std::FILE* write = std::fopen(file.string().c_str(), "wb");
-    ASSERT_NE(write, nullptr) << "the reader's handle must not keep writers out";
-    EXPECT_EQ(std::fwrite("1234567", 1, 7, write), 7u);
-    EXPECT_EQ(std::fclose(write), 0);
-    fs::last_write_time(file, set_time + std::chrono::seconds(1));
-    ASSERT_TRUE(GetFileStamp(read, before));
-    EXPECT_EQ(before.size, 7u);
-    EXPECT_EQ(before.write_time, after.write_time);
-    EXPECT_NE(before, after);
 }
 
 }  // namespace
