@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/decode.h"
+#include "hdr/decode/decode.h"
 #include "tests/hdr/reference_decode.h"
 #include "tests/support/scratch_folder.h"
 #include "bench/noisy_scene.h"

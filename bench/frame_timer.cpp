@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/noisy_scene.h"
-#include "hdr/decode.h"
-#include "hdr/kept_block.h"
+#include "hdr/decode/decode.h"
+#include "plugin/kept_block.h"
 #include "platform/file_stamp.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
@@ -58,7 +58,8 @@ bool TimeFile(const std::string& path, const std::string& name) {
     const auto frame = [&](LookupPath lookup) {
         Hdr hdr;
         hdr.Open(path.c_str());
-        return HostResult(DecodeFrame(hdr, ToneSettings{}, out.data(), lookup));
+        return HostResult(
+            DecodeFrame(hdr, ToneSettings{}, out.data(), lookup, {}, &ModuleKeptBlock()));
     };
     const auto floor = [&] {
         std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
         }
     }
     // Frames are timed as the host reads them: with a handle of the module open, which keeps the
-    // block of a frame's data between frames.
+    // block of a frame's data between frames and lends it to each.
     KeptBlockHandleOpened();
     std::printf("| image | measurement | ms, median (range) of %d | x floor |\n", kRounds);
     std::printf("|---|---|---:|---:|\n");

@@ -20,7 +20,7 @@
 
 #include "bench/noisy_sky.h"
 #include "bench/peak_memory.h"
-#include "hdr/hdr.h"
+#include "hdr/header/hdr.h"
 #include "plugin/input.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/rgbe_writer.h"

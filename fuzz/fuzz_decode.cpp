@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "hdr/decode.h"
+#include "hdr/decode/decode.h"
 #include "tests/hdr/reference_decode.h"
 #include "tests/support/guarded_frame.h"
 

@@ -11,7 +11,7 @@ enum class Failure {
     kShorterThanRows,    // the file holds fewer than 4 bytes for each row it claims
     kSeek,               // the data's offset cannot be reached
     kRaised,             // an exception inside the decoder: in practice an allocation that failed
-    // A scanline that breaks a limit (hdr/scanline.h).
+    // A scanline that breaks a limit (hdr/format/format.h).
     kLengthAboveWidth,  // its adaptive length exceeds the width
     kRunPastLength,     // a run passes the scanline's length
     kCopyPastLength,    // a copy passes the scanline's length

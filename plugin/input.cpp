@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hdr/decode.h"
-#include "hdr/kept_block.h"
+#include "hdr/decode/decode.h"
+#include "plugin/kept_block.h"
 
 namespace {
 
@@ -42,8 +42,9 @@ int ReadFrame(InputHandle& h, int frame, void* buf) {
     FrameFilePath(h.sequence, h.path, h.settings.dupnum, frame, path);
     // The host's buffer holds the opened file's size: a file of another size fails.
     const ToneSettings tone{FrameWhitePoint(h, frame), h.settings.ex, h.settings.clip};
-    const int bytes = HostResult(
-        DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone, static_cast<uint32_t*>(buf)));
+    const int bytes = HostResult(DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone,
+                                            static_cast<uint32_t*>(buf), FastestLookupPath(), {},
+                                            &ModuleKeptBlock()));
     return bytes > 0 ? bytes : 0;
 }
 

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "hdr/decode.h"
-#include "hdr/hdr.h"
+#include "hdr/decode/decode.h"
+#include "hdr/header/hdr.h"
 #include "plugin/input.h"
+#include "plugin/kept_block.h"
 
 bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double clip, float& white) {
     white = 0.0f;
@@ -15,7 +16,7 @@ bool SurveyWhitePoint(const char* path, int32_t width, int32_t height, double cl
     if (!hdr.file || hdr.width != width || hdr.height != height) return true;
     ToneSettings settings;  // upper 0: the image's own white point
     settings.clip = clip;
-    return ImageWhitePoint(hdr, settings, white) != Failure::kRaised;
+    return ImageWhitePoint(hdr, settings, white, &ModuleKeptBlock()) != Failure::kRaised;
 }
 
 double Stops(double white) {

@@ -5,14 +5,14 @@
 # ...", tests/hdr/differential_test.cpp) and every repeat of a test whose Wine did not start
 # ("wine_run: repeating ...", scripts/wine_run.sh).
 
-# The decoder's lookup paths (hdr/tone_map.h; by the differential test's names) that a processor
-# with the flags in /proc/cpuinfo runs: scalar always, sse2 and avx2 where those are listed,
-# avx512vbmi where avx512f, avx512bw and avx512vbmi are (Linux lists AVX flags only when it also
-# saves those registers).
+# The decoder's lookup paths (hdr/path/lookup_path.h; by the differential test's names) that a
+# processor with the flags in /proc/cpuinfo runs: scalar always, sse2bytes and sse2words where
+# sse2 is listed, avx2 where it is, avx512vbmi where avx512f, avx512bw and avx512vbmi are (Linux
+# lists AVX flags only when it also saves those registers).
 cpu_lookup_paths() {
     local flags paths=scalar
     flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
-    [[ $flags == *" sse2 "* ]] && paths+=" sse2"
+    [[ $flags == *" sse2 "* ]] && paths+=" sse2bytes sse2words"
     [[ $flags == *" avx2 "* ]] && paths+=" avx2"
     if [[ $flags == *" avx512f "* && $flags == *" avx512bw "* && $flags == *" avx512vbmi "* ]]; then
         paths+=" avx512vbmi"

@@ -26,7 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORK = os.path.join(ROOT, "build-mutants")
-CHECKED_FILES = ["hdr/scanline.cpp", "hdr/decode.cpp"]
+CHECKED_FILES = ["hdr/scanline/scanline.cpp", "hdr/image/image_data.cpp", "hdr/decode/decode.cpp"]
 TARGETS = ["hdr_tests", "hdr_hostile_tests"]
 PROGRAMS = ["tests/hdr/hdr_tests", "tests/hdr/hdr_hostile_tests"]
 # The quick tests first; the slow comparisons only for a mutant that passes them.
@@ -34,10 +34,10 @@ SLOW_TESTS = "Differential.*:Peers.*"
 
 # Checks that no native test can make fire, by file and condition (spaces as written), and why.
 CANNOT_BIND = {
-    ("hdr/decode.cpp", "pixels * 16 > int64_t{PTRDIFF_MAX}"):
+    ("hdr/decode/decode.cpp", "pixels * 16 > int64_t{PTRDIFF_MAX}"):
         "32-bit only: natively PTRDIFF_MAX is 2^63 - 1, far above the 2^33 bytes the byte-count"
         " limit leaves; the i686 product's tests pin it",
-    ("hdr/decode.cpp", "std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0"):
+    ("hdr/decode/decode.cpp", "std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0"):
         "a seek to an offset within the first 64 KiB of an open regular file does not fail",
 }
 RELATIONAL = re.compile(r"(?<=\s)(<=|>=|<|>)(?=\s)")

@@ -29,7 +29,7 @@ wine32_boot
 route=$(wine32_route)
 # Natively the product has the processor's lookup paths; qemu's processor has SSE2 and no
 # AVX-512 (its AVX2 depends on qemu's version).
-expected="scalar sse2"
+expected="scalar sse2bytes sse2words"
 [ "$route" != native ] || expected=$(cpu_lookup_paths)
 echo "windows.sh: the product's tests run on route $route"
 start=$SECONDS

@@ -1,5 +1,5 @@
 // The clip white point by its definition, on small images written with the test writer.
-#include "hdr/clip.h"
+#include "hdr/tone/clip.h"
 
 #include <cmath>
 #include <limits>
@@ -26,7 +26,7 @@ float WhitePoint(const std::vector<Pixel>& px, double clip) {
         row[3 * width + x] = px[x].e;
     }
     PeakCounts counts(width, clip);
-    CountRowPeaks(RowPlanes(row.data(), width), counts);
+    CountRowPeaks(RowView(row.data(), width), counts);
     return ClipWhitePoint(counts, clip);
 }
 

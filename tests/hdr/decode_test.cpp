@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/scanline.h"
+#include "hdr/scanline/scanline.h"
 #include "hdr_fixture.h"
 #include "tests/support/bytes.h"
 
@@ -333,7 +333,7 @@ TEST(Decode, FlatScanlineThatTheLooserReadingTakesForAdaptive) {
     const size_t available = std::min(size_t(MaxScanlineBytes(width)), first.size());
     size_t used = 0;
     EXPECT_NE(DecodeAdaptiveRow(reinterpret_cast<const uint8_t*>(padded.data()), available,
-                                RowPlanes(row.data(), width), used),
+                                RowView(row.data(), width), used),
               Failure::kNone);
 
     const DecodeResult flat = DecodeBytes(file);

@@ -62,8 +62,10 @@ const char* PathName(LookupPath path) {
     switch (path) {
         case LookupPath::kScalar:
             return "scalar";
-        case LookupPath::kSse2:
-            return "sse2";
+        case LookupPath::kSse2Bytes:
+            return "sse2bytes";
+        case LookupPath::kSse2Words:
+            return "sse2words";
         case LookupPath::kAvx2:
             return "avx2";
         case LookupPath::kAvx512Vbmi:

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hdr/decode.h"
-#include "hdr/hdr.h"
+#include "hdr/decode/decode.h"
+#include "hdr/header/hdr.h"
 #include "tests/support/guarded_frame.h"
 #include "tests/support/quiet_open.h"
 #include "tests/support/scratch_folder.h"
@@ -34,20 +34,22 @@ struct DecodeResult {
 };
 
 // Decodes hdr into a guarded frame of width*height words, so an untouched buffer and a write
-// outside it show.
+// outside it show; the data's buffer lent by blocks where given.
 inline DecodeResult DecodeOpened(Hdr& hdr, const ToneSettings& settings = {},
-                                 LookupPath path = FastestLookupPath()) {
+                                 LookupPath path = FastestLookupPath(),
+                                 DataBlockSource* blocks = nullptr) {
     GuardedFrame frame(size_t(hdr.width) * size_t(hdr.height));
-    const DecodeOutcome outcome = DecodeFrame(hdr, settings, frame.data(), path);
+    const DecodeOutcome outcome = DecodeFrame(hdr, settings, frame.data(), path, {}, blocks);
     EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
     return {HostResult(outcome), frame.Words(), outcome.failure};
 }
 
 // Opens bytes as a file and decodes it (DecodeOpened).
-inline DecodeResult DecodeBytes(const std::string& bytes, const ToneSettings& settings = {}) {
+inline DecodeResult DecodeBytes(const std::string& bytes, const ToneSettings& settings = {},
+                                DataBlockSource* blocks = nullptr) {
     static int counter = 0;
     const std::string path = WriteFixture("decode_" + std::to_string(counter++) + ".hdr", bytes);
     Hdr hdr;
     OpenQuietly(hdr, path);
-    return DecodeOpened(hdr, settings);
+    return DecodeOpened(hdr, settings, FastestLookupPath(), blocks);
 }

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/resolution.h"
+#include "hdr/header/resolution.h"
 #include "hdr_fixture.h"
 #include "tests/support/small_stack.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/tone_map.h"
+#include "hdr/tone/channel.h"
 #include "hdr_fixture.h"
 
 #ifdef HAVE_STB

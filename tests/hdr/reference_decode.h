@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "hdr/hdr.h"
-#include "hdr/tone_map.h"
+#include "hdr/header/hdr.h"
+#include "hdr/tone/channel.h"
 
 // Same contract as Hdr::Decode, on an opened hdr: the bytes written; 0 when out is null or no
 // file is open; -2 on any failure (allocation, damaged or truncated data), out untouched.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/decode.h"
+#include "hdr/decode/decode.h"
 #include "hdr_fixture.h"
 #include "reference_decode.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hdr/hdr.h"
+#include "hdr/header/hdr.h"
 #include "settings/settings.h"
 #include "tests/plugin/support.h"
 #include "tests/support/guarded_frame.h"

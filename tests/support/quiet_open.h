@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "hdr/hdr.h"
+#include "hdr/header/hdr.h"
 
 // Hdr::Open with its per-line header report on standard output thrown away, for tests that
 // open files for their frames rather than for the report. Returns Open's result.

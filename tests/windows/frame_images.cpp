@@ -10,7 +10,7 @@ using rgbe::Pixel;
 // Scene-like content: runs of one value, gradients, noise and black, exponent bytes spread
 // over band values from 120. Black keeps an exponent byte of its neighbours: a flat scanline
 // that starts with the pixel 0, 0, 0, 0 reads as an empty adaptive one (the adaptive reading
-// comes first, hdr/scanline.h), and the flat images must be read as flat.
+// comes first, hdr/format/format.h), and the flat images must be read as flat.
 std::vector<Pixel> Pixels(int count, int band, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<Pixel> px;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The Radiance RGBE file as this decoder reads it: its header here, then its scanlines.
+// The Radiance RGBE file as this decoder reads it: its header, then its scanlines; the constants
+// of both and the view of a decoded row that every layer above works on.
 //
 // Header (Hdr::Open, Hdr::ReadHeader): text lines, each ended by a line feed, taken from one
 // read of the file's first 64 KiB, at most 256 of them. Each line is kept in lines, cut at its
@@ -64,12 +65,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <memory>
-
-#include "hdr/failure.h"
-#include "hdr/kept_block.h"
 
 constexpr uint8_t kAdaptiveMarker = 2;      // bytes 0 and 1 of an adaptive scanline
 constexpr uint8_t kLengthHighBit = 0x80;    // clear in byte 2 of the marker
@@ -93,15 +88,20 @@ constexpr size_t kRowSlack = 96;
 // Bytes after the data's end that a copy may load (and ignore), as many: they must be readable.
 constexpr size_t kDataSlack = 96;
 
-// A decoded row: four planes of width bytes, R, G, B, E, the bytes of each pixel as stored, in
-// a buffer of 4 * width + kRowSlack bytes.
-struct RowPlanes {
-    RowPlanes(uint8_t* row, int32_t width)
-        : r(row),
-          g(row + width),
-          b(row + int64_t{2} * width),
-          e(row + int64_t{3} * width),
-          width(width) {}
+// A decoded row, or a stretch of one: four planes of width bytes, R, G, B, E, the bytes of each
+// pixel as stored. Views only: the bytes belong to whoever made the row.
+struct RowView {
+    // The row in row[0, 4 * width), plane after plane, in a buffer of 4 * width + kRowSlack
+    // bytes.
+    RowView(uint8_t* row, int32_t width)
+        : RowView(row, row + width, row + int64_t{2} * width, row + int64_t{3} * width, width) {}
+    RowView(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* e, int32_t width)
+        : r(r), g(g), b(b), e(e), width(width) {}
+
+    // Pixels from to from + count - 1, which must lie within the row.
+    RowView Slice(int32_t from, int32_t count) const {
+        return RowView(r + from, g + from, b + from, e + from, count);
+    }
     // Plane c: 0 R, 1 G, 2 B, 3 E.
     uint8_t* Plane(int c) const { return c == 0 ? r : c == 1 ? g : c == 2 ? b : e; }
 
@@ -111,63 +111,3 @@ struct RowPlanes {
     uint8_t* e;
     int32_t width;
 };
-
-// The image's data, the bytes after the header, read once from the file's position: both passes
-// decode this copy, so they see the same bytes even when another program rewrites the file
-// meanwhile. It is read in chunks as the first pass asks, which then finds them still in the
-// processor's cache.
-struct ImageData {
-    // guess (the size measured before) sizes the buffer, one byte more so that a read that fills
-    // it is not taken for the end; no more than limit bytes are ever read.
-    ImageData(std::FILE* file, size_t guess, size_t limit);
-
-    // Reads on until wanted bytes are held, the file ends or limit is reached. A file that grew
-    // since it was measured is read on in a larger buffer.
-    void ReadTo(size_t wanted);
-
-    std::FILE* file;
-    size_t limit;
-    size_t capacity;
-    DataBlock bytes;  // size bytes read, then kDataSlack zero bytes
-    size_t size = 0;
-    bool ended = false;
-    std::function<void()> after_read;  // when set, runs after each read: a test's seam
-
-  private:
-    bool Grow();
-};
-
-// Reads an image's scanlines one after the other from its data, pulling from the file the bytes
-// each one needs.
-struct ScanlineReader {
-    ScanlineReader(ImageData& data, int32_t width) : data(data), width(width) {}
-
-    // Decodes the next scanline into row and moves past it. On failure (a damaged or truncated
-    // image) returns the limit it broke; the row is partly written.
-    Failure Next(const RowPlanes& row);
-
-    // True once a scanline took no bytes (a flat one of width 0): every later one reads alike.
-    bool Repeats() const { return repeats; }
-
-    ImageData& data;
-    int32_t width;
-    size_t position = 0;  // where the next scanline starts
-    bool repeats = false;
-
-  private:
-    Failure Reported(Failure failure, size_t window) const;
-};
-
-// Bytes 0 and 1 are the marker and the high bit of byte 2 is clear.
-bool HasAdaptiveMarker(const uint8_t* block, size_t available);
-
-// Reads the adaptive form from block[0, available) into row and sets used to the bytes the
-// scanline occupied. On success the positions from the length up to the width are 0; on failure
-// returns the limit it broke, the row partly written. Needs kDataSlack readable bytes after
-// available.
-Failure DecodeAdaptiveRow(const uint8_t* block, size_t available, const RowPlanes& row,
-                          size_t& used);
-
-// Reads the flat form, old runs included, from block[0, available) into row and sets used. On
-// success every position of the row is set; on failure returns the limit it broke.
-Failure DecodeFlatRow(const uint8_t* block, size_t available, const RowPlanes& row, size_t& used);

@@ -1,9 +1,9 @@
-#include "hdr/clip.h"
+#include "hdr/tone/clip.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "hdr/tone_map.h"
+#include "hdr/format/exponent.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool ClipApplies(double upper, double clip) {
     return !(upper > 0.0) && clip > 0.0;
 }
 
-void CountRowPeaks(const RowPlanes& row, PeakCounts& counts) {
+void CountRowPeaks(const RowView& row, PeakCounts& counts) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
     for (int32_t x0 = 0; x0 < width; x0 += kBlock) {

@@ -1,12 +1,11 @@
-#include "hdr/hdr.h"
+#include "hdr/header/hdr.h"
 
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <new>
 
-#include "hdr/decode.h"
-#include "hdr/resolution.h"
+#include "hdr/header/resolution.h"
 
 namespace {
 
@@ -17,6 +16,13 @@ constexpr int kMaxHeaderLines = 256;
 // included, as "start,end" on a line of standard output, flushed at once.
 void ReportHeaderLine(unsigned start, unsigned end) {
     std::cout << start << ',' << end << std::endl;
+}
+
+// The values the header's lines give. Only the resolution line, the last, is read (the header's
+// rules: hdr/format/format.h); a line such as FORMAT= or EXPOSURE= would be read here, with its
+// value kept beside width and height.
+void ReadHeaderValues(const std::vector<std::string>& lines, int32_t& height, int32_t& width) {
+    if (!lines.empty()) MatchResolution(lines.back(), height, width);
 }
 
 }  // namespace
@@ -63,7 +69,7 @@ int Hdr::ReadHeader(char* block, unsigned n) {
             const unsigned end = p + 1;
             scan = end;
             // The line after the first short one is the resolution line, the header's last
-            // (the header's rules: hdr/scanline.h).
+            // (the header's rules: hdr/format/format.h).
             const bool stop = short_line;
             ReportHeaderLine(start, end);
             block[p] = '\0';
@@ -73,13 +79,9 @@ int Hdr::ReadHeader(char* block, unsigned n) {
             if (stop) break;
         }
         data_offset = static_cast<int32_t>(start);
-        if (!lines.empty()) MatchResolution(lines.back(), height, width);
+        ReadHeaderValues(lines, height, width);
         return 1;
     } catch (...) {
         return -2;
     }
-}
-
-int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
-    return HostResult(DecodeFrame(*this, ToneSettings{upper, ex, clip}, out));
 }

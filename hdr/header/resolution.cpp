@@ -1,4 +1,4 @@
-#include "hdr/resolution.h"
+#include "hdr/header/resolution.h"
 
 #include <cstddef>
 

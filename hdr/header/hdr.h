@@ -8,7 +8,7 @@
 
 #include "platform/file_stamp.h"
 
-// One opened Radiance RGBE (.hdr) file (the format as read here: hdr/scanline.h). Always a
+// One opened Radiance RGBE (.hdr) file (the format as read here: hdr/format/format.h). Always a
 // local object of one host call: open it, read width/height or decode a frame, let it go (the
 // destructor closes the file).
 class Hdr {
@@ -32,8 +32,8 @@ class Hdr {
     bool Unchanged(uint64_t read_end, bool at_end) const;
 
     // Splits block[0, n) into header lines (each consumed line feed becomes a NUL) by the
-    // header's rules (at the top of hdr/scanline.h), sets lines, data_offset, and width/height
-    // from the resolution line when it matches. Writes
+    // header's rules (at the top of hdr/format/format.h), sets lines, data_offset, and the
+    // values the lines give (width/height from the resolution line when it matches). Writes
     // each line's byte range to standard output as it goes: that diagnostic is part of the
     // contract (ReportHeaderLine). Returns 1 when done, -2 when a failure was raised part way
     // (fields already set stay set).
@@ -45,8 +45,8 @@ class Hdr {
     // no file is open or there are no rows; -2 on any failure (allocation, damaged or truncated
     // data), with out untouched. Holds nothing once it returns.
     // With upper not above 0 and clip above 0, the white point lets clip percent of the pixels
-    // clip (hdr/clip.h) instead of being the image maximum. The decoder is hdr/decode.h's
-    // DecodeFrame, which also names the reason of a failure.
+    // clip (hdr/tone/clip.h) instead of being the image maximum. Defined beside the decoder it
+    // calls, hdr/decode/decode.h's DecodeFrame, which also names the reason of a failure.
     int Decode(double upper, double ex, uint32_t* out, double clip = 0.0);
 
     std::FILE* file = nullptr;

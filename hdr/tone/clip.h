@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hdr/scanline.h"
+#include "hdr/format/format.h"
 
 // What the first pass gathers. Only the largest pixels decide the white point: at most `needed`
 // of them, however many of the image's pixels turn out to be above 0. So once that many are
@@ -30,7 +30,7 @@ struct PeakCounts {
 bool ClipApplies(double upper, double clip);
 
 // Adds a decoded row to counts.
-void CountRowPeaks(const RowPlanes& row, PeakCounts& counts);
+void CountRowPeaks(const RowView& row, PeakCounts& counts);
 
 // The white point that lets clip percent of the N pixels above 0 clip: with
 // k = floor((double)N * clip / 100.0), the (k + 1)-th largest pixel value, or the smallest when

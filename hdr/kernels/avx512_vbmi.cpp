@@ -1,15 +1,8 @@
-// The AVX-512 VBMI lookups (hdr/tone_map_kernels.h): 64 pixels at a time, each channel looked
-// up in the 256-byte table row of an exponent byte held in four registers.
+// The AVX-512 VBMI loop (hdr/kernels/kernels.h): 64 pixels at a time, each channel looked up in
+// the 256-byte table row of an exponent byte held in four registers.
 #include <immintrin.h>
 
-#include "hdr/tone_map.h"
-#include "hdr/tone_map_kernels.h"
-
-// GCC 12's own _mm512_shuffle_i32x4 starts from an undefined vector and warns about it.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#ifndef __clang__
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "hdr/kernels/kernels.h"
 
 #define VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
@@ -45,6 +38,12 @@ VBMI_TARGET inline __m512i Lookup(const TableRow& t, __m512i m, __mmask64 take, 
 
 // Interleaves 64 pixels to B, G, R, 255 words. Unpacking works within 128-bit lanes: word j of
 // lane l of part p is pixel 16l + 4p + j, so the parts are regrouped lane by lane at the end.
+// GCC 12's own _mm512_shuffle_i32x4 starts from an undefined vector and warns about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 VBMI_TARGET void Store64(__m512i red, __m512i green, __m512i blue, uint32_t* out) {
     const __m512i alpha = _mm512_set1_epi8(char(0xFF));
     const __m512i bg_low = _mm512_unpacklo_epi8(blue, green),
@@ -62,6 +61,7 @@ VBMI_TARGET void Store64(__m512i red, __m512i green, __m512i blue, uint32_t* out
     _mm512_storeu_si512(out + 32, _mm512_shuffle_i32x4(t2, t3, 0x88));
     _mm512_storeu_si512(out + 48, _mm512_shuffle_i32x4(t2, t3, 0xDD));
 }
+#pragma GCC diagnostic pop
 
 // 64 pixels of one exponent byte: one table row, no masks beyond the mantissas' high bits.
 VBMI_TARGET void MapOne64(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t exponent,
@@ -92,7 +92,7 @@ VBMI_TARGET void MapRounds64(const uint8_t* r, const uint8_t* g, const uint8_t* 
 
 }  // namespace
 
-VBMI_TARGET void ToneMapAvx512Vbmi(const RowPlanes& row, const ToneTable& table, uint32_t* out) {
+VBMI_TARGET void ToneMapAvx512Vbmi(const RowView& row, const ToneTable& table, uint32_t* out) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
     int32_t sse2_from = 0;  // pixels from here up to the chunk are left to the SSE2 loop
@@ -106,10 +106,8 @@ VBMI_TARGET void ToneMapAvx512Vbmi(const RowPlanes& row, const ToneTable& table,
         else
             continue;
         if (x > sse2_from)
-            ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, x - sse2_from,
-                        table, out + sse2_from);
+            ToneMapSse2Words(row.Slice(sse2_from, x - sse2_from), table, out + sse2_from);
         sse2_from = x + 64;
     }
-    ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, width - sse2_from,
-                table, out + sse2_from);
+    ToneMapSse2Words(row.Slice(sse2_from, width - sse2_from), table, out + sse2_from);
 }

@@ -1,4 +1,4 @@
-#include "hdr/kept_block.h"
+#include "plugin/kept_block.h"
 
 #include <atomic>
 #include <new>
@@ -35,54 +35,31 @@ bool Fits(size_t block, size_t asked) {
     return block >= asked && block - asked <= asked / 16;
 }
 
-}  // namespace
-
-DataBlock::DataBlock(size_t bytes) {
-    if (open_handles.load() > 0 && TakeBlock()) {
+class KeptBlock final : public DataBlockSource {
+  public:
+    uint8_t* Lend(size_t bytes) noexcept override {
+        if (open_handles.load() == 0 || !TakeBlock()) return nullptr;
         if (!Fits(kept_bytes, bytes)) {
             FreeKept();
             kept = new (std::nothrow) uint8_t[bytes];
             if (kept) kept_bytes = bytes;
         }
-        if (kept) {
-            bytes_ = kept;
-            kept_ = true;
-            return;
-        }
-        GiveBackBlock();
+        uint8_t* const lent = kept;
+        if (!lent) GiveBackBlock();
+        return lent;
     }
-    bytes_ = new uint8_t[bytes];
-}
 
-DataBlock::DataBlock(DataBlock&& other) noexcept : bytes_(other.bytes_), kept_(other.kept_) {
-    other.bytes_ = nullptr;
-    other.kept_ = false;
-}
-
-DataBlock& DataBlock::operator=(DataBlock&& other) noexcept {
-    if (this != &other) {
-        Return();
-        bytes_ = other.bytes_;
-        kept_ = other.kept_;
-        other.bytes_ = nullptr;
-        other.kept_ = false;
-    }
-    return *this;
-}
-
-DataBlock::~DataBlock() {
-    Return();
-}
-
-void DataBlock::Return() noexcept {
-    if (!kept_) {
-        delete[] bytes_;
-    } else {
+    void TakeBack(uint8_t*) noexcept override {
         GiveBackBlock();
         FreeIfNoHandle();
     }
-    bytes_ = nullptr;
-    kept_ = false;
+};
+
+}  // namespace
+
+DataBlockSource& ModuleKeptBlock() {
+    static KeptBlock block;
+    return block;
 }
 
 void KeptBlockHandleOpened() {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "hdr/kept_block.h"
+#include "plugin/kept_block.h"
 #include "tests/hdr/hdr_fixture.h"
 
 namespace {
@@ -21,12 +21,17 @@ struct OpenHandle {
     ~OpenHandle() { KeptBlockHandleClosed(); }
 };
 
+// A block for one call, lent by the module's kept block where it can.
+DataBlock Block(size_t bytes) {
+    return DataBlock(bytes, &ModuleKeptBlock());
+}
+
 uint8_t* BlockOf(size_t bytes) {
-    return DataBlock(bytes).get();
+    return Block(bytes).get();
 }
 
 TEST(KeptBlock, NothingIsKeptWithoutAnOpenHandle) {
-    { DataBlock block(1000); }
+    { const DataBlock block = Block(1000); }
     EXPECT_EQ(KeptBlockBytes(), 0u);
 }
 
@@ -57,8 +62,8 @@ TEST(KeptBlock, ACallThatFindsItInUseHasItsOwn) {
     const OpenHandle handle;
     uint8_t* const kept = BlockOf(4096);
     {
-        DataBlock first(4096);
-        DataBlock second(4096);
+        const DataBlock first = Block(4096);
+        const DataBlock second = Block(4096);
         EXPECT_EQ(first.get(), kept);
         EXPECT_NE(second.get(), kept);
     }
@@ -78,7 +83,7 @@ TEST(KeptBlock, ReleasedWithTheLastHandle) {
     // Closed while a call holds it: it goes when that call hands it back.
     auto* handle = new OpenHandle;
     {
-        DataBlock block(512);
+        const DataBlock block = Block(512);
         delete handle;
     }
     EXPECT_EQ(KeptBlockBytes(), 0u);
@@ -89,7 +94,7 @@ TEST(KeptBlock, ThreadsNeverShareIt) {
     std::atomic<int> clashes{0};
     const auto work = [&clashes](uint8_t mark) {
         for (int i = 0; i < 2000; ++i) {
-            DataBlock block(256);
+            const DataBlock block = Block(256);
             std::memset(block.get(), mark, 256);
             std::this_thread::yield();
             for (int k = 0; k < 256; ++k)
@@ -126,12 +131,12 @@ TEST(KeptBlock, FramesDoNotDependOnWhatItHeld) {
         {"the first cut short", first.substr(0, first.size() - 40)},
     };
     for (const Case& c : cases) {
-        const DecodeResult alone = DecodeBytes(c.second);
+        const DecodeResult alone = DecodeBytes(c.second, {}, &ModuleKeptBlock());
         const OpenHandle handle;
-        DecodeBytes(first);
+        DecodeBytes(first, {}, &ModuleKeptBlock());
         const size_t kept = KeptBlockBytes();
         ASSERT_GT(kept, 0u);
-        const DecodeResult after = DecodeBytes(c.second);
+        const DecodeResult after = DecodeBytes(c.second, {}, &ModuleKeptBlock());
         EXPECT_EQ(KeptBlockBytes(), kept) << c.name << ": the block was not reused";
         EXPECT_EQ(after.failure, alone.failure) << c.name;
         EXPECT_EQ(after.result, alone.result) << c.name;

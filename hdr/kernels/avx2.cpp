@@ -1,18 +1,13 @@
-// The AVX2 lookups (hdr/tone_map_kernels.h): byte shuffles over stretches of 128 pixels that
-// share one exponent byte (most of a smooth scene), the SSE2 loop elsewhere. No gathers: they
+// The AVX2 loop (hdr/kernels/kernels.h): byte shuffles over stretches of 128 pixels that share
+// one exponent byte (most of a smooth scene), the SSE2 words loop between them. No gathers: they
 // are slow on many of these processors.
 #include <immintrin.h>
 
-#include "hdr/tone_map.h"
-#include "hdr/tone_map_kernels.h"
+#include "hdr/kernels/kernels.h"
 
 #define AVX2_TARGET __attribute__((target("avx2")))
 
 namespace {
-
-// Pixels that must share one exponent byte for the shuffles: in noisy areas a short stretch of
-// one byte is rare and isolated, and costs its shuffle row and mispredicted branches.
-constexpr int kStretch = 128;
 
 // A table row in the form the shuffles take: the 16-byte group k holds, for each low nibble,
 // row[16k + nibble] XOR row[16(k - 1) + nibble], and the groups 0 and 8 hold the row itself.
@@ -100,37 +95,36 @@ AVX2_TARGET inline void Store(__m256i red, __m256i green, __m256i blue, uint32_t
 AVX2_TARGET bool OneExponent(const uint8_t* e) {
     const __m256i exponent = _mm256_set1_epi8(char(e[0]));
     __m256i same = _mm256_cmpeq_epi8(Load(e), exponent);
-    for (int32_t c = 32; c < kStretch; c += 32)
+    for (int32_t c = 32; c < kAvx2Stretch; c += 32)
         same = _mm256_and_si256(same, _mm256_cmpeq_epi8(Load(e + c), exponent));
     return _mm256_movemask_epi8(same) == -1;
 }
 
 }  // namespace
 
-AVX2_TARGET bool ToneMapAvx2Pays(const RowPlanes& row) {
+AVX2_TARGET int32_t Avx2Stretches(const RowView& row) {
     int32_t shared = 0;
-    for (int32_t x = 0; x + kStretch <= row.width; x += kStretch) shared += OneExponent(row.e + x);
-    return int64_t{shared} * kStretch * 4 >= row.width;
+    for (int32_t x = 0; x + kAvx2Stretch <= row.width; x += kAvx2Stretch)
+        shared += OneExponent(row.e + x);
+    return shared;
 }
 
-AVX2_TARGET void ToneMapAvx2(const RowPlanes& row, const ToneTable& table, uint32_t* out) {
+AVX2_TARGET void ToneMapAvx2(const RowView& row, const ToneTable& table, uint32_t* out) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
     ShuffleRow kept[2];
     int older = 0;
     int32_t sse2_from = 0;  // pixels from here up to the stretch are left to the SSE2 loop
-    for (int32_t x = 0; x + kStretch <= width; x += kStretch) {
+    for (int32_t x = 0; x + kAvx2Stretch <= width; x += kAvx2Stretch) {
         if (!OneExponent(e + x)) continue;
         _mm256_zeroupper();
         if (x > sse2_from)
-            ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, x - sse2_from,
-                        table, out + sse2_from);
+            ToneMapSse2Words(row.Slice(sse2_from, x - sse2_from), table, out + sse2_from);
         const ShuffleRow& s = kept[RowFor(table.bytes.get(), e[x], kept, older)];
-        for (int32_t c = x; c < x + kStretch; c += 32)
+        for (int32_t c = x; c < x + kAvx2Stretch; c += 32)
             Store(Lookup(s, Load(r + c)), Lookup(s, Load(g + c)), Lookup(s, Load(b + c)), out + c);
-        sse2_from = x + kStretch;
+        sse2_from = x + kAvx2Stretch;
     }
     _mm256_zeroupper();
-    ToneMapSse2(r + sse2_from, g + sse2_from, b + sse2_from, e + sse2_from, width - sse2_from,
-                table, out + sse2_from);
+    ToneMapSse2Words(row.Slice(sse2_from, width - sse2_from), table, out + sse2_from);
 }

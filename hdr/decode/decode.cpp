@@ -1,0 +1,244 @@
+#include "hdr/decode/decode.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "hdr/tone/clip.h"
+#include "hdr/tone/table.h"
+
+namespace {
+
+// What the first pass is for.
+enum class SurveyFor {
+    kFrame,       // a frame follows: the whole tone survey
+    kWhitePoint,  // the image's white point alone: when clip decides it, the rest is skipped
+};
+
+// A stretch of the frame's rows: rows first to first + count - 1, the first one's scanline at
+// position in the data.
+struct RowBand {
+    int32_t first;
+    int32_t count;
+    size_t position;
+};
+
+DecodeOutcome Frame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+                    const DecodeHook& hook, DataBlockSource* blocks);
+Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
+               const DecodeHook& hook, DataBlockSource* blocks);
+Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
+                     const DecodeHook& hook, DataBlockSource* blocks);
+Failure CheckSize(const Hdr& hdr, int64_t& remaining);
+int64_t BytesFrom(std::FILE* file, int32_t offset);
+Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
+                  SurveyFor purpose, ImageSurvey& survey);
+size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
+                  LookupPath path, uint32_t* out);
+size_t WriteBand(ImageData& data, int32_t width, int32_t height, const RowBand& band,
+                 const ToneTable& table, LookupPath path, uint32_t* out);
+void Reached(const DecodeHook& hook, DecodeStep step);
+
+}  // namespace
+
+int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
+    return HostResult(DecodeFrame(*this, ToneSettings{upper, ex, clip}, out));
+}
+
+DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
+                         const ToneSettings& settings, uint32_t* out, LookupPath lookup,
+                         const DecodeHook& hook, DataBlockSource* blocks) {
+    try {
+        DecodeOutcome outcome;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Hdr hdr;
+            hdr.Open(path);
+            // The host's buffer holds width x height; another size would overflow or misfill
+            // it. Read while a rewrite began, a header may give another size: a change too.
+            if (hdr.width != width || hdr.height != height)
+                outcome = {0,
+                           hdr.Unchanged(0, false) ? Failure::kOtherSize : Failure::kFileChanged};
+            else
+                outcome = Frame(hdr, settings, out, lookup, hook, blocks);
+            if (outcome.failure != Failure::kFileChanged) break;
+        }
+        return outcome;
+    } catch (...) {
+        return {0, Failure::kRaised};
+    }
+}
+
+DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+                          const DecodeHook& hook, DataBlockSource* blocks) {
+    try {
+        return Frame(hdr, settings, out, path, hook, blocks);
+    } catch (...) {
+        return {0, Failure::kRaised};
+    }
+}
+
+Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
+                    const DecodeHook& hook, DataBlockSource* blocks) {
+    try {
+        return Survey(hdr, settings, SurveyFor::kFrame, survey, hook, blocks);
+    } catch (...) {
+        return Failure::kRaised;
+    }
+}
+
+Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white,
+                        DataBlockSource* blocks) {
+    Failure failure;
+    ImageSurvey survey;
+    try {
+        failure = Survey(hdr, settings, SurveyFor::kWhitePoint, survey, {}, blocks);
+    } catch (...) {
+        failure = Failure::kRaised;
+    }
+    white = failure == Failure::kNone ? survey.white : 0.0f;
+    return failure;
+}
+
+namespace {
+
+// Both passes; nothing is written to out before the first has found every scanline good.
+DecodeOutcome Frame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+                    const DecodeHook& hook, DataBlockSource* blocks) {
+    if (!out || !hdr.file) return {};
+    ImageSurvey survey;
+    const Failure failure = Survey(hdr, settings, SurveyFor::kFrame, survey, hook, blocks);
+    if (failure != Failure::kNone) return {0, failure};
+    // Just past the last scanline, as a reader that went through the file would leave it.
+    const size_t end = hdr.height > 0 ? WriteFrame(hdr, settings, survey, path, out) : 0;
+    std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(end)), SEEK_SET);
+    return {hdr.width * hdr.height * 4, Failure::kNone};
+}
+
+// The first pass, then the file's stamp: bytes read while another program rewrote the file may
+// hold parts of two versions, or one version's header with another's data: whatever they gave,
+// they are not used.
+Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
+               const DecodeHook& hook, DataBlockSource* blocks) {
+    const Failure failure = ReadAndCheck(hdr, settings, purpose, survey, hook, blocks);
+    const ImageData* data = survey.data ? &*survey.data : nullptr;
+    const uint64_t read_end = data ? uint64_t(hdr.data_offset) + data->size : 0;
+    if (!hdr.Unchanged(read_end, data && data->ended)) return Failure::kFileChanged;
+    if (failure != Failure::kNone) return failure;
+    Reached(hook, DecodeStep::kSurveyed);
+    return Failure::kNone;
+}
+
+// The survey's steps up to its last read.
+Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
+                     const DecodeHook& hook, DataBlockSource* blocks) {
+    if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
+    // No rows, nothing to read, whatever the width: decided before any size limit, so that every
+    // build agrees.
+    if (hdr.height == 0) return Failure::kNone;
+    int64_t remaining = 0;
+    const Failure failure = CheckSize(hdr, remaining);
+    if (failure != Failure::kNone) return failure;
+    Reached(hook, DecodeStep::kMeasured);
+    // No scanline reaches past height of the largest ones, nor past a file offset that a long
+    // holds (the limit of the file's seeks).
+    const int64_t limit =
+        std::min({MaxScanlineBytes(hdr.width) * hdr.height, int64_t{LONG_MAX} - hdr.data_offset,
+                  int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
+    if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return Failure::kSeek;
+    const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
+    survey.data.emplace(hdr.file, size_t(guess), size_t(limit), blocks);
+    if (hook) survey.data->after_read = [&hook] { hook(DecodeStep::kDataRead); };
+    return FirstPass(*survey.data, hdr.width, hdr.height, settings, purpose, survey);
+}
+
+// The limits of the image's size (rows above 0), decided before anything is allocated;
+// remaining is set to the bytes after the header, -1 when they cannot be told.
+Failure CheckSize(const Hdr& hdr, int64_t& remaining) {
+    const int32_t width = hdr.width, height = hdr.height;
+    // The byte count must fit the int result; compared by division, since two dimensions near
+    // 2^31 make pixels * 4 overflow 64 bits.
+    const int64_t pixels = int64_t{width} * height;
+    if (pixels > INT32_MAX / 4) return Failure::kByteCountTooLarge;
+    // Sizes the float-plane decoder could not address (16 bytes a pixel) stay refused, so the
+    // result never depends on the decoder: the 32-bit address space's limit. It bounds a
+    // scanline's window (8 bytes a pixel, and 4) too.
+    if (pixels * 16 > int64_t{PTRDIFF_MAX}) return Failure::kUnaddressable;
+    // A scanline with pixels takes at least 4 bytes (an adaptive header or a flat pixel): a file
+    // too short for the rows its header claims fails before anything is allocated, so a few
+    // bytes never cost the memory or time of the image they claim.
+    remaining = BytesFrom(hdr.file, hdr.data_offset);
+    if (width > 0 && remaining >= 0 && remaining < int64_t{kPixelBytes} * height)
+        return Failure::kShorterThanRows;
+    return Failure::kNone;
+}
+
+// Bytes from offset to the end of the file; -1 when the size cannot be told (past the range of
+// a 32-bit long), and then no bound is drawn from it.
+int64_t BytesFrom(std::FILE* file, int32_t offset) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(file);
+    return size < 0 ? -1 : std::max<int64_t>(int64_t{size} - offset, 0);
+}
+
+// A decoded row's buffer and its view.
+struct Row {
+    explicit Row(int32_t width)
+        : bytes(new uint8_t[size_t(width) * kComponents + kRowSlack]), view(bytes.get(), width) {}
+    std::unique_ptr<uint8_t[]> bytes;
+    RowView view;
+};
+
+// Reads every scanline of data once, checks it and adds it to survey.
+Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
+                  SurveyFor purpose, ImageSurvey& survey) {
+    const bool clipping = ClipApplies(settings.upper, settings.clip);
+    PeakCounts peaks(clipping ? int64_t{width} * height : 0, settings.clip);
+    const Row row(width);
+    ScanlineReader reader(data, width);
+    for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
+        const Failure failure = reader.Next(row.view);
+        if (failure != Failure::kNone) return failure;
+        if (purpose == SurveyFor::kFrame || !clipping) SurveyRow(row.view, survey.tone);
+        if (clipping) CountRowPeaks(row.view, peaks);
+    }
+    survey.white = clipping ? ClipWhitePoint(peaks, settings.clip) : survey.tone.maximum;
+    return Failure::kNone;
+}
+
+// The second pass: the same bytes again, all known good, so nothing here fails once the tables
+// and the row are allocated. Returns the bytes the scanlines occupied.
+size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
+                  LookupPath path, uint32_t* out) {
+    ToneTable table;
+    table.bytes.reset(new uint8_t[256 * 256]);
+    BuildToneTable(survey.tone.seen, WhiteScale(survey.white, settings.upper),
+                   static_cast<float>(settings.ex), table.bytes.get());
+    const LookupPath taken = FramePath(path, survey.tone.seen, table);
+    return WriteBand(*survey.data, hdr.width, hdr.height, RowBand{0, hdr.height, 0}, table, taken,
+                     out);
+}
+
+// Decodes and writes the rows of band, frame rows of width pixels, bottom-up in a frame of
+// height rows; returns where the scanline after the band starts. A row needs only its own
+// scanline and the tables, so the frame's rows may be split into bands for threads, each with
+// its own Row and reader, once the first pass notes where each band's first scanline starts;
+// the frame is one band now.
+size_t WriteBand(ImageData& data, int32_t width, int32_t height, const RowBand& band,
+                 const ToneTable& table, LookupPath path, uint32_t* out) {
+    const Row row(width);
+    ScanlineReader reader(data, width);
+    reader.position = band.position;
+    for (int32_t r = band.first; r < band.first + band.count && !reader.Repeats(); ++r) {
+        reader.Next(row.view);
+        ToneMapRow(row.view, table, out + (int64_t{height} - 1 - r) * width, path);
+    }
+    return reader.position;
+}
+
+void Reached(const DecodeHook& hook, DecodeStep step) {
+    if (hook) hook(step);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "hdr/image/image_data.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hdr/scanline/scanline.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 256 * 1024;  // whole pages: one system call a read
+
+}  // namespace
+
+ImageData::ImageData(std::FILE* file, size_t guess, size_t limit, DataBlockSource* blocks)
+    : file(file),
+      limit(limit),
+      capacity(guess < limit ? guess + 1 : limit),
+      blocks(blocks),
+      bytes(capacity + kDataSlack, blocks) {}
+
+void ImageData::ReadTo(size_t wanted) {
+    while (size < wanted && !ended) {
+        if (size == capacity && !Grow()) break;
+        const size_t asked = std::min(capacity - size, kReadChunk);
+        const size_t got = std::fread(bytes.get() + size, 1, asked, file);
+        size += got;
+        ended = got < asked;  // end of file, or an error: what was read is all there is
+        if (after_read) after_read();
+    }
+    std::memset(bytes.get() + size, 0, kDataSlack);
+}
+
+bool ImageData::Grow() {
+    if (capacity == limit) return false;  // all that a frame can use
+    capacity = capacity > limit / 2 ? limit : capacity * 2;
+    DataBlock larger(capacity + kDataSlack, blocks);
+    std::memcpy(larger.get(), bytes.get(), size);
+    bytes = std::move(larger);
+    return true;
+}
+
+Failure ScanlineReader::Next(const RowView& row) {
+    // Each scanline sees what one read of its largest encoding at its offset would give.
+    data.ReadTo(position + size_t(MaxScanlineBytes(width)));
+    const size_t window =
+        size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(data.size - position)));
+    const uint8_t* block = data.bytes.get() + position;
+    size_t used = 0;
+    Failure failure = DecodeAdaptiveRow(block, window, row, used);
+    if (failure != Failure::kNone) {
+        if (HasAdaptiveMarker(block, window)) return Reported(failure, window);  // not flat
+        failure = DecodeFlatRow(block, window, row, used);
+        if (failure != Failure::kNone) return Reported(failure, window);
+    }
+    repeats = used == 0;
+    position += used;
+    return Failure::kNone;
+}
+
+// Bytes beyond a window that the data's end cut short are bytes the file lacks.
+Failure ScanlineReader::Reported(Failure failure, size_t window) const {
+    if (failure == Failure::kBeyondBytesRead && int64_t(window) < MaxScanlineBytes(width))
+        return Failure::kFileEndsEarly;
+    return failure;
+}

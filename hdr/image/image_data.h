@@ -1,0 +1,61 @@
+#pragma once
+
+// The image's data, the bytes after the header, and the reader that takes its scanlines one
+// after the other.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+#include "hdr/failure.h"
+#include "hdr/format/format.h"
+#include "hdr/image/data_block.h"
+
+// The image's data read once from the file's position: both passes decode this copy, so they see
+// the same bytes even when another program rewrites the file meanwhile. It is read in chunks as
+// the first pass asks, which then finds them still in the processor's cache.
+struct ImageData {
+    // guess (the size measured before) sizes the buffer, one byte more so that a read that fills
+    // it is not taken for the end; no more than limit bytes are ever read. Buffers come from
+    // blocks where it lends them (none: the data's own); the file and blocks stay the caller's.
+    ImageData(std::FILE* file, size_t guess, size_t limit, DataBlockSource* blocks);
+
+    // Reads on until wanted bytes are held, the file ends or limit is reached. A file that grew
+    // since it was measured is read on in a larger buffer.
+    void ReadTo(size_t wanted);
+
+    std::FILE* file;
+    size_t limit;
+    size_t capacity;
+    DataBlockSource* blocks;
+    DataBlock bytes;  // size bytes read, then kDataSlack zero bytes
+    size_t size = 0;
+    bool ended = false;
+    std::function<void()> after_read;  // when set, runs after each read: a test's seam
+
+  private:
+    bool Grow();
+};
+
+// Reads an image's scanlines one after the other from its data, pulling from the file the bytes
+// each one needs.
+struct ScanlineReader {
+    ScanlineReader(ImageData& data, int32_t width) : data(data), width(width) {}
+
+    // Decodes the next scanline into row (a buffer of kRowSlack bytes past its planes) and moves
+    // past it. On failure (a damaged or truncated image) returns the limit it broke; the row is
+    // partly written.
+    Failure Next(const RowView& row);
+
+    // True once a scanline took no bytes (a flat one of width 0): every later one reads alike.
+    bool Repeats() const { return repeats; }
+
+    ImageData& data;
+    int32_t width;
+    size_t position = 0;  // where the next scanline starts
+    bool repeats = false;
+
+  private:
+    Failure Reported(Failure failure, size_t window) const;
+};
