@@ -106,7 +106,7 @@ std::vector<std::pair<std::string, std::string>> DecoderSeeds() {
         {"short-scanline", rgbe::Header(20, 1) + std::string("\x02\x02\x00\x02\x82\x07\x82\x07"
                                                              "\x82\x07\x82\x80",
                                                              12)},
-        {"no-resolution", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n+X 4 -Y 4\n"},
+        {"no-resolution", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n+X 4 +X 4\n"},
         {"header-only", rgbe::Header(1, 1)},
         {"empty", ""},
     };

@@ -86,7 +86,7 @@ std::vector<std::string> WriteCases() {
         {"take04.hdr", SampleScene(8, 8, 4)},  // after a gap: not part of the run
         {"damaged.hdr", damaged.substr(0, damaged.size() - 40)},
         {"claims_rows.hdr", rgbe::Header(16, 100000) + SampleScene(16, 2).substr(30)},
-        {"no_resolution.hdr", "#?RADIANCE\n\n+X 4 -Y 4\n"},
+        {"no_resolution.hdr", "#?RADIANCE\n\n+X 4 +X 4\n"},
         {"garbage.hdr", Bytes("\x02\x02\x7f\xff\n\n\n-Y 3 +X 3\n\x01\x01\x01\x09\x00\xff")},
     };
     std::vector<std::string> paths;

@@ -22,4 +22,5 @@ enum class Failure {
     // The file as a whole.
     kFileChanged,  // it changed while it was read (Hdr::Unchanged): the bytes are no one version
     kOtherSize,    // its width or height is not the one asked for (DecodeFile)
+    kOtherFormat,  // its FORMAT line names pixels other than RGBE or XYZE (Hdr::pixel_format)
 };

@@ -133,6 +133,8 @@ Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageS
 // The survey's steps up to its last read.
 Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
                      const DecodeHook& hook, DataBlockSource* blocks) {
+    // Pixels of another kind would show as colours they are not.
+    if (hdr.pixel_format == PixelFormat::kOther) return Failure::kOtherFormat;
     if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
     // No rows, nothing to read, whatever the width: decided before any size limit, so that every
     // build agrees.

@@ -1,11 +1,13 @@
 #include "hdr/header/hdr.h"
 
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <new>
 
 #include "hdr/header/resolution.h"
+#include "settings/number_text.h"
 
 namespace {
 
@@ -18,11 +20,44 @@ void ReportHeaderLine(unsigned start, unsigned end) {
     std::cout << start << ',' << end << std::endl;
 }
 
-// The values the header's lines give. Only the resolution line, the last, is read (the header's
-// rules: hdr/format/format.h); a line such as FORMAT= or EXPOSURE= would be read here, with its
-// value kept beside width and height.
-void ReadHeaderValues(const std::vector<std::string>& lines, int32_t& height, int32_t& width) {
-    if (!lines.empty()) MatchResolution(lines.back(), height, width);
+bool StartsWith(const std::string& line, const char* key) {
+    return line.compare(0, std::strlen(key), key) == 0;
+}
+
+bool IsWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsWhiteSpace(text[begin])) ++begin;
+    while (end > begin && IsWhiteSpace(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+PixelFormat PixelFormatOf(const std::string& format) {
+    if (format.empty() || format == "32-bit_rle_rgbe") return PixelFormat::kRgbe;
+    if (format == "32-bit_rle_xyze") return PixelFormat::kXyze;
+    return PixelFormat::kOther;
+}
+
+// The values the header's lines give: the size from the resolution line, the last; the pixel
+// format and the exposure from the lines before it, as Radiance's reader takes them (a key at the
+// very start of its line; the last FORMAT line counts; EXPOSURE lines multiply).
+void ReadHeaderValues(Hdr& hdr) {
+    const std::vector<std::string>& lines = hdr.lines;
+    if (lines.empty()) return;
+    MatchResolution(lines.back(), hdr.height, hdr.width);
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (StartsWith(line, "FORMAT=")) {
+            hdr.format = Trimmed(line.substr(7));
+        } else if (StartsWith(line, "EXPOSURE=")) {
+            const double value = TextToDouble(line.c_str() + 9);
+            if (value > 0.0 && std::isfinite(value)) hdr.exposure *= value;
+        }
+    }
+    hdr.pixel_format = PixelFormatOf(hdr.format);
 }
 
 }  // namespace
@@ -79,7 +114,7 @@ int Hdr::ReadHeader(char* block, unsigned n) {
             if (stop) break;
         }
         data_offset = static_cast<int32_t>(start);
-        ReadHeaderValues(lines, height, width);
+        ReadHeaderValues(*this);
         return 1;
     } catch (...) {
         return -2;

@@ -8,6 +8,13 @@
 
 #include "platform/file_stamp.h"
 
+// What a file's pixels hold, by its FORMAT line.
+enum class PixelFormat {
+    kRgbe,   // "32-bit_rle_rgbe", or no FORMAT line: red, green, blue
+    kXyze,   // "32-bit_rle_xyze": CIE X, Y, Z, converted to red, green and blue for display
+    kOther,  // any other text: nothing this decoder can show
+};
+
 // One opened Radiance RGBE (.hdr) file (the format as read here: hdr/format/format.h). Always a
 // local object of one host call: open it, read width/height or decode a frame, let it go (the
 // destructor closes the file).
@@ -55,4 +62,12 @@ class Hdr {
     std::vector<std::string> lines;
     int32_t width = 0;
     int32_t height = 0;
+    // The value of the last line that begins "FORMAT=", white space (a carriage return
+    // included) removed at both ends; empty without one.
+    std::string format;
+    PixelFormat pixel_format = PixelFormat::kRgbe;
+    // 1.0 multiplied in file order, in double, by the value of each line that begins
+    // "EXPOSURE=" (read by the settings' floating-point rule, TextToDouble) that is positive and
+    // finite; the others are left out.
+    double exposure = 1.0;
 };

@@ -46,15 +46,19 @@ bool MatchResolution(const std::string& line, int32_t& height, int32_t& width) {
     // Each field is deterministic (its spaces and digits can only be taken greedily), so the
     // first position where both fields fit is the leftmost match.
     for (size_t pos = 0; pos < line.size(); ++pos) {
-        size_t y_begin, y_end, x_begin, x_end;
-        if (!MatchField(line, pos, 'Y', y_begin, y_end)) continue;
-        if (y_end >= line.size() || line[y_end] != ' ') continue;
-        if (!MatchField(line, y_end + 1, 'X', x_begin, x_end)) continue;
-        int32_t h, w;
-        if (!ToInt(line, y_begin, y_end, h) || !ToInt(line, x_begin, x_end, w)) return false;
-        height = h;
-        width = w;
-        return true;
+        for (const char* axes : {"YX", "XY"}) {
+            size_t first_begin, first_end, second_begin, second_end;
+            if (!MatchField(line, pos, axes[0], first_begin, first_end)) continue;
+            if (first_end >= line.size() || line[first_end] != ' ') continue;
+            if (!MatchField(line, first_end + 1, axes[1], second_begin, second_end)) continue;
+            int32_t scanlines, pixels;
+            if (!ToInt(line, first_begin, first_end, scanlines) ||
+                !ToInt(line, second_begin, second_end, pixels))
+                return false;
+            height = scanlines;
+            width = pixels;
+            return true;
+        }
     }
     return false;
 }

@@ -289,7 +289,7 @@ TEST(Decode, SecondDecodeSeeksBackAndGivesTheSameFrame) {
 }
 
 TEST(Decode, WithoutAResolutionLineGivesNoFrame) {
-    DecodeResult no_resolution = DecodeBytes("#?RADIANCE\n\n+X 1 -Y 1\n\x02\x02\x00\x01");
+    DecodeResult no_resolution = DecodeBytes("#?RADIANCE\n\n+X 1 +X 1\n\x02\x02\x00\x01");
     EXPECT_EQ(no_resolution.result, 0);
 }
 

@@ -93,7 +93,45 @@ TEST(ReadHeader, StopsAtTheLastLineFeed) {
     EXPECT_EQ(few.hdr.height, 7);  // the last line read is the one searched
 }
 
-TEST(MatchResolution, AcceptsTheYFirstFormOnly) {
+TEST(ReadHeader, ReadsTheFormatAndExposureLines) {
+    struct Case {
+        const char* name;
+        std::string lines;  // between "#?RADIANCE\n" and the blank line
+        std::string format;
+        PixelFormat pixel_format;
+        double exposure;
+    } cases[] = {
+        {"none", "", "", PixelFormat::kRgbe, 1.0},
+        {"rgbe", "FORMAT=32-bit_rle_rgbe\n", "32-bit_rle_rgbe", PixelFormat::kRgbe, 1.0},
+        {"rgbe-crlf", "FORMAT=32-bit_rle_rgbe\r\n", "32-bit_rle_rgbe", PixelFormat::kRgbe, 1.0},
+        {"xyze-padded", "FORMAT= \t32-bit_rle_xyze \r\n", "32-bit_rle_xyze", PixelFormat::kXyze,
+         1.0},
+        {"last-format-counts", "FORMAT=32-bit_rle_xyze\nFORMAT=32-bit_rle_rgbe\n",
+         "32-bit_rle_rgbe", PixelFormat::kRgbe, 1.0},
+        {"other-format", "FORMAT=32-bit_rle_rgbe2\n", "32-bit_rle_rgbe2", PixelFormat::kOther, 1.0},
+        {"empty-format", "FORMAT=\n", "", PixelFormat::kRgbe, 1.0},
+        {"format-not-at-start", " FORMAT=32-bit_rle_xyze\n", "", PixelFormat::kRgbe, 1.0},
+        {"lower-case-key", "format=32-bit_rle_xyze\n", "", PixelFormat::kRgbe, 1.0},
+        {"one-exposure", "EXPOSURE=0.25\n", "", PixelFormat::kRgbe, 0.25},
+        {"exposures-multiply", "EXPOSURE=0.5\r\nEXPOSURE= 3\n", "", PixelFormat::kRgbe, 1.5},
+        {"bad-exposures-left-out",
+         "EXPOSURE=0\nEXPOSURE=-2\nEXPOSURE=nan\nEXPOSURE=inf\nEXPOSURE=x\nEXPOSURE=4\n", "",
+         PixelFormat::kRgbe, 4.0},
+        {"exposure-not-at-start", "\tEXPOSURE=4\nexposure=4\n", "", PixelFormat::kRgbe, 1.0},
+        {"hexadecimal-exposure", "EXPOSURE=0x1p-3\n", "", PixelFormat::kRgbe, 0.125},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeaderRead r;
+        ReadHeaderOf("#?RADIANCE\n" + c.lines + "\n-Y 2 +X 3\n", r);
+        EXPECT_EQ(r.hdr.format, c.format);
+        EXPECT_EQ(r.hdr.pixel_format, c.pixel_format);
+        EXPECT_EQ(r.hdr.exposure, c.exposure);
+        EXPECT_EQ(r.hdr.height, 2);
+    }
+}
+
+TEST(MatchResolution, AcceptsEitherAxisFirst) {
     struct Case {
         const char* line;
         bool match;
@@ -107,7 +145,16 @@ TEST(MatchResolution, AcceptsTheYFirstFormOnly) {
         {"-Y 0512 +X 0768", true, 512, 768},
         {"-Y     1080 +X     1920", true, 1080, 1920},  // Radiance 5.4's right-aligned columns
         {"-Y 1 +X 2 -Y 3 +X 4", true, 1, 2},
-        {"+X 768 -Y 512", false, 0, 0},
+        // X first (what protate writes): 768 scanlines of 512 pixels.
+        {"+X 768 -Y 512", true, 768, 512},
+        {"-X 768 -Y 512", true, 768, 512},
+        {"+x 768 +y 512", true, 768, 512},
+        {"-X     1920 +Y     1080\r", true, 1920, 1080},
+        {"+X 1 -Y 2 -Y 3 +X 4", true, 1, 2},
+        {"+X 768  -Y 512", false, 0, 0},
+        {"+X 768 +X 512", false, 0, 0},
+        {"-Y 768 -Y 512", false, 0, 0},
+        {"-X 2147483648 +Y 1", false, 0, 0},
         {"-Y 512  +X 768", false, 0, 0},
         {"-Y512 +X 768", false, 0, 0},
         {"*Y 512 +X 768", false, 0, 0},
@@ -127,7 +174,7 @@ TEST(MatchResolution, AcceptsTheYFirstFormOnly) {
 
 TEST(MatchResolution, UnmatchedLineStillEndsTheHeader) {
     HeaderRead r;
-    ReadHeaderOf("#?RADIANCE\n\n+X 768 -Y 512\nxx", r);
+    ReadHeaderOf("#?RADIANCE\n\n+X 768 +X 512\nxx", r);
     EXPECT_EQ(r.hdr.width, 0);
     EXPECT_EQ(r.hdr.height, 0);
     EXPECT_EQ(r.hdr.data_offset, 26);
