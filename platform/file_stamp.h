@@ -4,8 +4,9 @@
 #include <cstdio>
 
 // What tells one version of a file from the next without reading it: its size and its
-// last-write time as the file system keeps them. Two versions of the same size written within
-// the file system's timestamp resolution look the same.
+// last-write time as the file system keeps them. Two versions of the same size with the same
+// time look the same: written within the time's resolution, or through a mapping whose stores
+// leave the time as it was.
 struct FileStamp {
     uint64_t size = 0;
     int64_t write_time = 0;  // ns since 1970-01-01 UTC, negative before it, on every build

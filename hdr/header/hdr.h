@@ -34,8 +34,10 @@ class Hdr {
     // Whether the open file is still, as far as its stamp tells, the version that Open began to
     // read: the same size and last-write time, and, when a read of it met its end (at_end), a
     // length equal to read_end, the offset where that read ended. True when Open could not take
-    // the stamp: then nothing can be told. A rewrite of the same size within the file system's
-    // timestamp resolution looks unchanged unless a read met the end early.
+    // the stamp: then nothing can be told. A stamp cannot see every change (docs/rewrites.md): a
+    // writer that overwrites in place and pauses leaves a file mixed in itself, stores through a
+    // mapping can leave size and time as they were, and a large write can set the time before
+    // its data lands.
     bool Unchanged(uint64_t read_end, bool at_end) const;
 
     // Splits block[0, n) into header lines (each consumed line feed becomes a NUL) by the
