@@ -5,17 +5,23 @@
 //
 // Header (Hdr::Open, Hdr::ReadHeader): text lines, each ended by a line feed, taken from one
 // read of the file's first 64 KiB, at most 256 of them. Each line is kept in lines, cut at its
-// first NUL; none is interpreted but the resolution line. The header ends with the line after
-// the first line of at most one character (empty, or a lone carriage return with CRLF line
-// ends): that one is the resolution line, and the scanlines start right after its line feed
-// (data_offset). Where no such line comes within the block or the 256 lines, the last whole line
-// read stands as the resolution line and the data starts after it.
+// first NUL. The first line ("#?RADIANCE") is not checked. The last line that begins "FORMAT="
+// decides the pixels (Hdr::pixel_format): RGBE for "32-bit_rle_rgbe" or without such a line,
+// XYZE for "32-bit_rle_xyze", white space and a carriage return around the text left out; any
+// other text is another kind, and every frame of the file fails (kOtherFormat). The lines that
+// begin "EXPOSURE=" are read for the exposure setting (Hdr::exposure). The header ends with the
+// line after the first line of at most one character (empty, or a lone carriage return with
+// CRLF line ends): that one is the resolution line, and the scanlines start right after its
+// line feed (data_offset). Where no such line comes within the block or the 256 lines, the last
+// whole line read stands as the resolution line and the data starts after it.
 //
-// Resolution line (MatchResolution): the Y-first form anywhere in the line: a sign, Y or y, one
-// or more spaces, digits, one space, a sign, X or x, one or more spaces, digits; the first
-// number is the height, the second the width. The signs (the orientation) are not examined: the
-// scanlines are shown in file order, the first at the top. Without a match, or with a number
-// above int, width and height stay 0 (an image without rows).
+// Resolution line (MatchResolution): one of eight forms anywhere in the line: a sign, Y or X
+// (either case), one or more spaces, digits, one space, a sign, the other letter, one or more
+// spaces, digits. Whichever axis comes first, the first number counts the scanlines (the
+// height) and the second the pixels of each (the width). The signs (the orientation) are not
+// examined: the scanlines are shown in file order, the first at the top, each from its first
+// pixel at the left. Without a match, or with a number above int, width and height stay 0 (an
+// image without rows).
 //
 // A pixel is four bytes: the mantissas R, G, B and an exponent byte E shared by the three. A
 // component's value is mantissa * 2^(E - kExponentBias): 256 times the format's own unit and
@@ -32,9 +38,10 @@
 // older run form) repeats the previous pixel E times; each further run pixel right after it
 // counts kOldRunShiftStep bits higher (E << 8, E << 16, ...), so a long run takes several.
 //
-// Every scanline is read in the adaptive form first, whatever its bytes 0 and 1 hold. When
-// that breaks a limit, a scanline that starts with the marker is damaged, and any other is read
-// in the flat form (as many tools write narrow images, and some write every image).
+// The marker alone decides a scanline's form, at any width: one whose bytes 0 and 1 are the
+// marker and whose byte 2 has its high bit clear (HasAdaptiveMarker) is read in the adaptive
+// form; any other, one whose first pixel is (0, 0, 0, 0) and one with fewer than 3 bytes left
+// included, in the flat form.
 //
 // Limits: a scanline is damaged, and its frame fails, when (the reason the decoder names)
 //   - its adaptive length exceeds the width (kLengthAboveWidth);
@@ -43,25 +50,23 @@
 //   - its codes or pixels need bytes beyond its window: the most a scanline of the width can
 //     occupy (MaxScanlineBytes; kBeyondBytesRead), or fewer where the data ends (kFileEndsEarly);
 //   - an old run comes first in its scanline (kOldRunFirst) or passes the width (kOldRunPastWidth).
-// An unmarked scanline that breaks a limit in both forms reports the flat form's reason: once
-// its adaptive reading fails it is read as flat, and reading unmarked bytes as adaptive was only
-// a try. A marked one reports its adaptive reason, as it is never read flat.
+// A scanline reports the reason of the one form its marker chose: an unmarked scanline is never
+// read as adaptive, so its reason is a flat one (a scanline cut short before its third byte
+// too: kFileEndsEarly where the data ends there), and a marked one's is an adaptive one.
 //
 // Where this reader departs from Radiance's own (freadcolrs in color.c, and its header reader):
 //   - an adaptive length below the width is read, the rest of the row black; Radiance's reader
 //     rejects every length but the width;
-//   - the adaptive reading is tried on every scanline, unmarked bytes and any width included,
-//     before the flat one; Radiance's reads an unmarked scanline, and every scanline of a width
-//     below 8 or above 32767, as flat at once. So a flat scanline whose first pixel is
-//     (0, 0, 0, 0) reads as an adaptive one of length 0: its row comes out black and the rows
-//     after it are read from the wrong place;
+//   - a scanline that begins with the marker is read as adaptive at a width below 8 or above
+//     32767 too, where Radiance's reader reads every scanline as flat;
 //   - an old run that passes the width fails the frame, where Radiance's reader stops at the
 //     width and ignores the rest of the run;
 //   - an old run as a scanline's first pixel fails the frame, where Radiance's reader takes the
 //     row as plain pixels;
-//   - the header's first line ("#?RADIANCE") and its FORMAT line are not checked, and only the
-//     Y-first resolution form is recognised, its orientation ignored; Radiance's reader checks
-//     the format and honours all eight orientations.
+//   - the header's first line ("#?RADIANCE") is not checked: a file with any other first line
+//     reads alike;
+//   - the resolution line's signs are not examined: every image shows its scanlines in file
+//     order, the first at the top, where Radiance's tools flip or turn the picture by them.
 
 #include <cstddef>
 #include <cstdint>

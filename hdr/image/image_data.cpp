@@ -46,12 +46,12 @@ Failure ScanlineReader::Next(const RowView& row) {
         size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(data.size - position)));
     const uint8_t* block = data.bytes.get() + position;
     size_t used = 0;
-    Failure failure = DecodeAdaptiveRow(block, window, row, used);
-    if (failure != Failure::kNone) {
-        if (HasAdaptiveMarker(block, window)) return Reported(failure, window);  // not flat
-        failure = DecodeFlatRow(block, window, row, used);
-        if (failure != Failure::kNone) return Reported(failure, window);
-    }
+    // The marker alone decides the form, as in Radiance's reader: a flat scanline may begin with
+    // any pixel, (0, 0, 0, 0) too, that is not a marker.
+    const Failure failure = HasAdaptiveMarker(block, window)
+                                ? DecodeAdaptiveRow(block, window, row, used)
+                                : DecodeFlatRow(block, window, row, used);
+    if (failure != Failure::kNone) return Reported(failure, window);
     repeats = used == 0;
     position += used;
     return Failure::kNone;

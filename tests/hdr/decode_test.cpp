@@ -112,12 +112,15 @@ TEST(Decode, RunAndCopyCodes) {
 }
 
 TEST(Decode, ShortScanlineLeavesBlack) {
-    // Length 2 of width 4; the bytes 0 and 1 are not examined when the reading stays in limits.
-    std::string row = Bytes({7, 7, 0, 2});
-    for (int c = 0; c < 4; ++c) row += Bytes({130, 128});
-    DecodeResult r = DecodeBytes(rgbe::Header(4, 1) + row, {0.0, 1.0});
+    // Length 2 of width 4.
+    std::string codes;
+    for (int c = 0; c < 4; ++c) codes += Bytes({130, 128});
+    DecodeResult r = DecodeBytes(rgbe::Header(4, 1) + Bytes({2, 2, 0, 2}) + codes, {0.0, 1.0});
     ASSERT_EQ(r.result, 16);
     EXPECT_EQ(r.frame, (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000}));
+    // The same bytes after another marker are flat pixels, too few for the width.
+    EXPECT_EQ(DecodeBytes(rgbe::Header(4, 1) + Bytes({7, 7, 0, 2}) + codes).failure,
+              Failure::kFileEndsEarly);
 }
 
 std::vector<Pixel> Gradient(int width, int height) {
@@ -170,7 +173,7 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
     };
     const std::string good = marker + components(Bytes({132, 1}));
     const std::string flat = Bytes({9, 9, 9, 128});
-    // Flat reasons where an unmarked scanline breaks both forms: it is read flat in the end.
+    // An unmarked scanline is only ever read flat, so it reports a flat reason.
     struct Case {
         const char* name;
         std::string file;
@@ -207,8 +210,12 @@ TEST(Decode, DamagedScanlinesFailWithTheBufferUntouched) {
         {"a copy's values past the bytes read",
          rgbe::Header(1, 2) + Bytes({2, 2, 0, 1, 129, 9, 129, 9, 129, 9, 0, 1, 128}) + flat,
          Failure::kBeyondBytesRead},
-        {"file ends two bytes into a marked scanline",
+        // 2, 2 without a third byte is no marker: a flat pixel cut short.
+        {"file ends two bytes into a scanline",
          rgbe::Header(1, 2) + Bytes({2, 2, 0, 1, 1, 9, 1, 9, 1, 9, 1, 128, 2, 2}),
+         Failure::kFileEndsEarly},
+        {"file ends three bytes into a marked scanline",
+         rgbe::Header(1, 2) + Bytes({2, 2, 0, 1, 1, 9, 1, 9, 1, 9, 1, 128, 2, 2, 0}),
          Failure::kFileEndsEarly},
         {"shift beyond 32 bits",
          rgbe::Header(3, 1) + Bytes({9, 9, 9, 128}) + Bytes({1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0}) +
@@ -318,9 +325,10 @@ bool LooserReadingAccepts(const std::string& block, int64_t width) {
     return true;
 }
 
-// Some writers use the flat form at every width. A flat scanline whose first pixel has a blue
-// mantissa of 0 reads as an adaptive length of its exponent byte; the looser reading takes it as
-// adaptive data and decodes garbage, while ours finds a run past that length and reads it flat.
+// Some writers use the flat form at every width. Read as adaptive, a flat scanline whose first
+// pixel has a blue mantissa of 0 has its exponent byte for a length; the looser reading takes
+// it as adaptive data and decodes garbage, and ours finds a run past that length. Unmarked, it
+// is read flat in any case.
 TEST(Decode, FlatScanlineThatTheLooserReadingTakesForAdaptive) {
     const int width = 640, height = 2;
     std::vector<Pixel> px = Gradient(width, height);

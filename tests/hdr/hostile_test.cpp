@@ -40,8 +40,19 @@ namespace {
 
 constexpr size_t kMiB = 1 << 20;
 
+// A header of the given form for first scanlines of second pixels.
+std::string HeaderIn(rgbe::Resolution resolution, int first, int second,
+                     const std::string& format = rgbe::kRgbeFormat) {
+    rgbe::FileForm form;
+    form.resolution = resolution;
+    form.format = format;
+    return rgbe::Header(form, first, second);
+}
+
 TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
     const std::string empty_row = Bytes({2, 2, 0, 0});  // an adaptive scanline of length 0
+    const std::string black = Bytes({0, 0, 0, 0});      // a flat pixel, no marker
+    using rgbe::Resolution;
     struct Case {
         const char* name;
         std::string file;
@@ -75,6 +86,33 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         {"4 bytes a row is enough: short scanlines are black",
          rgbe::Header(1000000, 3) + Repeat(empty_row, 3), 12000000, Failure::kNone, 5 * kMiB,
          3000000},
+        // A black first pixel is a flat row's, which needs all of its million pixels.
+        {"rows-claimed-beyond-the-bytes: flat rows that start black, 4 bytes each",
+         rgbe::Header(1000000, 3) + Repeat(black, 3), -2, Failure::kFileEndsEarly, 5 * kMiB, 16},
+        {"rows-claimed-beyond-the-bytes: 400 flat black rows, 3 present",
+         rgbe::Header(100000, 400) + Repeat(black, 3), -2, Failure::kShorterThanRows, kMiB, 16},
+        {"flat black rows of width 1 are black", rgbe::Header(1, 3) + Repeat(black, 3), 12,
+         Failure::kNone, kMiB, 3},
+        // X first: the first number counts the scanlines, whatever the letters.
+        {"rows-claimed-beyond-the-bytes: X first, 400 scanlines, 3 present",
+         HeaderIn(Resolution::kPlusXPlusY, 400, 100000) + Repeat(empty_row, 3), -2,
+         Failure::kShorterThanRows, kMiB, 16},
+        {"X first: a byte count one past an int",
+         HeaderIn(Resolution::kMinusXMinusY, 1, 536870912) + empty_row, -2,
+         Failure::kByteCountTooLarge, kMiB, 16},
+        {"X first: dimensions near 2^31",
+         HeaderIn(Resolution::kMinusXPlusY, 2147483647, 2146384748) + empty_row, -2,
+         Failure::kByteCountTooLarge, kMiB, 16},
+        {"X first: a million scanlines of no pixels",
+         HeaderIn(Resolution::kPlusXMinusY, 1000000, 0), 0, Failure::kNone, kMiB, 16},
+        // Another kind of pixels fails before its size is even looked at.
+        {"unknown format under a size past the address space",
+         HeaderIn(Resolution::kMinusYPlusX, 2147483647, 2147483647, "float") + empty_row, -2,
+         Failure::kOtherFormat, kMiB, 16},
+        {"unknown format with good rows",
+         HeaderIn(Resolution::kMinusYPlusX, 3, 1, "ascii") +
+             Repeat(Bytes({2, 2, 0, 1, 1, 9, 1, 9, 1, 9, 1, 128}), 3),
+         -2, Failure::kOtherFormat, kMiB, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,12 +82,10 @@ bool DecodePlanes(std::FILE* file, int32_t data_offset, int32_t width, int32_t h
     for (int32_t r = 0; r < height; ++r) {
         const size_t available = std::fread(block.data(), 1, block.size(), file);
         float* row = planes + int64_t{r} * 4 * width;
-        int64_t used = DecodeAdaptiveRow(block.data(), available, width, row);
-        if (used < 0) {
-            if (HasAdaptiveMarker(block.data(), available)) return false;
-            used = DecodeFlatRow(block.data(), available, width, row);
-            if (used < 0) return false;
-        }
+        const int64_t used = HasAdaptiveMarker(block.data(), available)
+                                 ? DecodeAdaptiveRow(block.data(), available, width, row)
+                                 : DecodeFlatRow(block.data(), available, width, row);
+        if (used < 0) return false;
         const float* exponents = row + int64_t{3} * width;
         for (int32_t x = 0; x < width; ++x) {
             const float e = static_cast<float>(exponents[x] - 128.0);

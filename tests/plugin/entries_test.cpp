@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hdr/header/hdr.h"
@@ -23,12 +24,28 @@ constexpr int kHeight = 2;
 const Settings kDefaults = DefaultSettings();
 
 // Image number mark: one bright pixel at column mark % width of the first row on a dim field,
-// so the files of a short run stay apart after normalisation to their maximum.
-std::string Marked(int mark, int width = kWidth, int height = kHeight) {
+// so the files of a short run stay apart after normalisation to their maximum. Its height
+// scanlines of width pixels are written under resolution's line.
+std::string Marked(int mark, int width = kWidth, int height = kHeight,
+                   rgbe::Resolution resolution = rgbe::Resolution::kMinusYPlusX) {
     std::vector<rgbe::Pixel> px(size_t(width) * height, rgbe::FromFloat(40, 60, 80));
     px[size_t(mark % width)] = rgbe::FromFloat(900, 700, 500);
-    return rgbe::Image(width, height, px);
+    rgbe::FileForm form;
+    form.resolution = resolution;
+    return rgbe::Image(form, height, width, px);
 }
+
+// The eight resolution lines, by the names of their fixtures.
+const std::pair<rgbe::Resolution, const char*> kResolutionLines[] = {
+    {rgbe::Resolution::kMinusYPlusX, "minus-y-plus-x"},
+    {rgbe::Resolution::kMinusYMinusX, "minus-y-minus-x"},
+    {rgbe::Resolution::kPlusYPlusX, "plus-y-plus-x"},
+    {rgbe::Resolution::kPlusYMinusX, "plus-y-minus-x"},
+    {rgbe::Resolution::kPlusXPlusY, "plus-x-plus-y"},
+    {rgbe::Resolution::kPlusXMinusY, "plus-x-minus-y"},
+    {rgbe::Resolution::kMinusXPlusY, "minus-x-plus-y"},
+    {rgbe::Resolution::kMinusXMinusY, "minus-x-minus-y"},
+};
 
 // What the host must receive for file: the decoder's own frame with the given settings.
 std::vector<uint32_t> Expected(const std::string& file, const Settings& s = kDefaults) {
@@ -283,6 +300,92 @@ TEST_F(Entries, FileOfAnotherSizeIsRefused) {
         EXPECT_TRUE(f.untouched);
         if (!c.rewritten) {
             EXPECT_EQ(Read(t_, h, 0).result, kWidth * kHeight * 4);
+        }
+    }
+}
+
+// Whichever resolution line: A scanlines of B pixels are a clip B wide and A high whose frame
+// is the one of the same pixels under "-Y A +X B", the scanlines top to bottom in file order.
+TEST_F(Entries, EachResolutionLineOpensAsItsScanlines) {
+    const int scanlines = 3, pixels = 7;
+    ASSERT_TRUE(rgbe::WriteFile(Path("common.hdr"), Marked(2, pixels, scanlines)));
+    const std::vector<uint32_t> expected = Expected(Path("common.hdr"));
+    for (const auto& [resolution, name] : kResolutionLines) {
+        SCOPED_TRACE(name);
+        const std::string file = Path(std::string("resolution-") + name + ".hdr");
+        ASSERT_TRUE(rgbe::WriteFile(file, Marked(2, pixels, scanlines, resolution)));
+        InputHandlePtr h = OpenHandle(file);
+        ASSERT_NE(h, nullptr);
+        const InputInfo info = Info(h);
+        EXPECT_EQ(info.format->biWidth, pixels);
+        EXPECT_EQ(info.format->biHeight, scanlines);
+        const Frame f = Read(t_, h, 0, pixels * scanlines);
+        EXPECT_EQ(f.result, pixels * scanlines * 4);
+        EXPECT_EQ(f.words, expected);
+    }
+}
+
+// A sequence's files may each have their own resolution line: those of the opened file's size
+// play. One whose line gives other dimensions (8 scanlines of 2 pixels, though its numbers are
+// those of the others) is refused with the buffer untouched.
+TEST_F(Entries, SequenceOfEveryResolutionLinePlays) {
+    int number = 1;
+    for (const auto& [resolution, name] : kResolutionLines) {
+        const std::string file = "shot0" + std::to_string(number) + ".hdr";
+        ASSERT_TRUE(rgbe::WriteFile(Path(file), Marked(number, kWidth, kHeight, resolution)));
+        ASSERT_TRUE(rgbe::WriteFile(Path(std::string("common-") + name + ".hdr"),
+                                    Marked(number, kWidth, kHeight)));
+        ++number;
+    }
+    ASSERT_TRUE(rgbe::WriteFile(Path("shot09.hdr"),
+                                Marked(9, kHeight, kWidth, rgbe::Resolution::kMinusXPlusY)));
+    InputHandlePtr h = OpenHandle(Path("shot01.hdr"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Info(h).frames, 9 * 60);
+    int frame = 0;
+    for (const auto& [resolution, name] : kResolutionLines) {
+        SCOPED_TRACE(name);
+        const Frame f = Read(t_, h, frame);
+        EXPECT_EQ(f.result, kWidth * kHeight * 4);
+        EXPECT_EQ(f.words, Expected(Path(std::string("common-") + name + ".hdr")));
+        frame += 60;
+    }
+    const Frame other = Read(t_, h, frame, 64);
+    EXPECT_EQ(other.result, 0);
+    EXPECT_TRUE(other.untouched);
+}
+
+// Pixels of another kind than RGBE or XYZE give the host no frame; a FORMAT line that ends in a
+// carriage return (a CRLF header) names RGBE as well as one without.
+TEST_F(Entries, AnotherPixelFormatGivesNoFrame) {
+    ASSERT_TRUE(rgbe::WriteFile(Path("common.hdr"), Marked(3)));
+    const std::string pixels = Marked(3).substr(rgbe::Header(kWidth, kHeight).size());
+    const struct {
+        const char* name;
+        const char* format;
+        bool crlf;
+        bool shown;
+    } cases[] = {
+        {"format-rgbe-crlf.hdr", rgbe::kRgbeFormat, true, true},
+        {"format-float.hdr", "float", false, false},
+        {"format-unknown-crlf.hdr", "32-bit_rle_rgbe_16", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rgbe::FileForm form;
+        form.format = c.format;
+        form.crlf = c.crlf;
+        ASSERT_TRUE(rgbe::WriteFile(Path(c.name), rgbe::Header(form, kHeight, kWidth) + pixels));
+        InputHandlePtr h = OpenHandle(Path(c.name));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(Info(h).format->biWidth, kWidth);
+        const Frame f = Read(t_, h, 0);
+        if (c.shown) {
+            EXPECT_EQ(f.result, kWidth * kHeight * 4);
+            EXPECT_EQ(f.words, Expected(Path("common.hdr")));
+        } else {
+            EXPECT_EQ(f.result, 0);
+            EXPECT_TRUE(f.untouched);
         }
     }
 }
