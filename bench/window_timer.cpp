@@ -168,8 +168,9 @@ int main() {
     };
     const auto survey = [&] {
         return Measure([&] {
-            float white = 0.0f;
-            if (!SurveyWhitePoint(middle.c_str(), kWidth, kHeight, 1.0, white) || !(white > 0))
+            ImageWhite image;
+            if (!SurveyWhitePoint(middle.c_str(), kWidth, kHeight, 1.0, image) ||
+                !(image.white > 0))
                 std::abort();
         });
     };

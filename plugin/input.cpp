@@ -41,7 +41,8 @@ int ReadFrame(InputHandle& h, int frame, void* buf) {
     char path[kPathSize];
     FrameFilePath(h.sequence, h.path, h.settings.dupnum, frame, path);
     // The host's buffer holds the opened file's size: a file of another size fails.
-    const ToneSettings tone{FrameWhitePoint(h, frame), h.settings.ex, h.settings.clip};
+    const FrameWhite white = FrameWhitePoint(h, frame);
+    const ToneSettings tone{white.upper, h.settings.ex, h.settings.clip, white.exposure_free_upper};
     const int bytes = HostResult(DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone,
                                             static_cast<uint32_t*>(buf), FastestLookupPath(), {},
                                             &ModuleKeptBlock()));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hdr/tone/clip.h"
+#include "hdr/tone/exposure.h"
 #include "hdr/tone/table.h"
 
 namespace {
@@ -82,7 +83,7 @@ DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
 Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                     const DecodeHook& hook, DataBlockSource* blocks) {
     try {
-        return Survey(hdr, settings, SurveyFor::kFrame, survey, hook, blocks);
+        return Survey(hdr, ExposedSettings(settings, hdr), SurveyFor::kFrame, survey, hook, blocks);
     } catch (...) {
         return Failure::kRaised;
     }
@@ -93,7 +94,8 @@ Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white,
     Failure failure;
     ImageSurvey survey;
     try {
-        failure = Survey(hdr, settings, SurveyFor::kWhitePoint, survey, {}, blocks);
+        failure =
+            Survey(hdr, ExposedSettings(settings, hdr), SurveyFor::kWhitePoint, survey, {}, blocks);
     } catch (...) {
         failure = Failure::kRaised;
     }
@@ -103,10 +105,12 @@ Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white,
 
 namespace {
 
-// Both passes; nothing is written to out before the first has found every scanline good.
-DecodeOutcome Frame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+// Both passes; nothing is written to out before the first has found every scanline good. The
+// white point takes the exposure of the header read with the data: the version decoded.
+DecodeOutcome Frame(Hdr& hdr, const ToneSettings& requested, uint32_t* out, LookupPath path,
                     const DecodeHook& hook, DataBlockSource* blocks) {
     if (!out || !hdr.file) return {};
+    const ToneSettings settings = ExposedSettings(requested, hdr);
     ImageSurvey survey;
     const Failure failure = Survey(hdr, settings, SurveyFor::kFrame, survey, hook, blocks);
     if (failure != Failure::kNone) return {0, failure};

@@ -41,7 +41,8 @@ struct DecodeOutcome {
 // once more from the start, header included: the new version, complete, is the one to show.
 // Fails, out untouched, as DecodeFrame does, with kFileChanged when the file changed during
 // both readings, and with kOtherSize when its header gives another size (a file that cannot be
-// opened gives 0 x 0). hook and blocks as in SurveyImage, in both readings.
+// opened gives 0 x 0). hook and blocks as in SurveyImage, in both readings. A white point in
+// the scene's units (settings.exposure_free_upper) takes the EXPOSURE lines of the version read.
 DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                          const ToneSettings& settings, uint32_t* out,
                          LookupPath lookup = FastestLookupPath(), const DecodeHook& hook = {},
@@ -50,7 +51,8 @@ DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
 // Hdr::Decode's contract with the reason of a failure: writes the width*height BGRA frame of
 // hdr's data, bottom-up, into out; no bytes when out is null, hdr has no open file or the image
 // no rows. The lookups take path (one that CanRun accepts; FramePath decides the loop); hook
-// and blocks as in SurveyImage. Leaves the file just past the last scanline.
+// and blocks as in SurveyImage. Leaves the file just past the last scanline. The white point is
+// ExposedSettings(settings, hdr)'s (hdr/tone/exposure.h), as in SurveyImage and ImageWhitePoint.
 DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
                           LookupPath path = FastestLookupPath(), const DecodeHook& hook = {},
                           DataBlockSource* blocks = nullptr);

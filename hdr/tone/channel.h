@@ -15,6 +15,10 @@ struct ToneSettings {
     double upper = 0.0;  // the white point; not above 0 (NaN included): the image's own
     double ex = 0.4545;  // the exponent applied after normalising
     double clip = 0.0;   // with the image's own white point, the percentage of pixels that clip
+    // Above 0: the white point in the scene's units, before the file's EXPOSURE lines; a frame
+    // uses it times the file's exposure in place of upper, and upper where that product is not
+    // above 0 and finite (hdr/tone/exposure.h). Not above 0 (NaN included): upper alone.
+    double exposure_free_upper = 0.0;
 };
 
 // The factor that maps the white point to 1.0: 1/upper when upper > 0 (NaN is not),

@@ -24,15 +24,19 @@ constexpr int kHeight = 2;
 const Settings kDefaults = DefaultSettings();
 
 // Image number mark: one bright pixel at column mark % width of the first row on a dim field,
-// so the files of a short run stay apart after normalisation to their maximum. Its height
-// scanlines of width pixels are written under resolution's line.
-std::string Marked(int mark, int width = kWidth, int height = kHeight,
-                   rgbe::Resolution resolution = rgbe::Resolution::kMinusYPlusX) {
+// so the files of a short run stay apart after normalisation to their maximum.
+std::vector<rgbe::Pixel> MarkedPixels(int mark, int width, int height) {
     std::vector<rgbe::Pixel> px(size_t(width) * height, rgbe::FromFloat(40, 60, 80));
     px[size_t(mark % width)] = rgbe::FromFloat(900, 700, 500);
+    return px;
+}
+
+// MarkedPixels' height scanlines of width pixels, written under resolution's line.
+std::string Marked(int mark, int width = kWidth, int height = kHeight,
+                   rgbe::Resolution resolution = rgbe::Resolution::kMinusYPlusX) {
     rgbe::FileForm form;
     form.resolution = resolution;
-    return rgbe::Image(form, height, width, px);
+    return rgbe::Image(form, height, width, MarkedPixels(mark, width, height));
 }
 
 // The eight resolution lines, by the names of their fixtures.
@@ -448,6 +452,55 @@ TEST_F(Entries, DupnumBelowOneShowsEachImageOnce) {
     Put("shot02.hdr", 1);
     InputHandlePtr h = OpenHandle(Path("shot01.hdr"));
     EXPECT_EQ(Read(t_, h, 1).words, Expected(Path("shot02.hdr")));
+}
+
+// Image 0 with every value times 2^stops (exact: the exponent bytes move) and the header lines
+// given, as a writer that scales its values records it.
+std::string Rescaled(int stops, const std::vector<std::string>& lines) {
+    std::vector<rgbe::Pixel> px = MarkedPixels(0, kWidth, kHeight);
+    for (rgbe::Pixel& p : px) p.e = uint8_t(p.e + stops);
+    rgbe::FileForm form;
+    form.lines = lines;
+    return rgbe::Image(form, kHeight, kWidth, px);
+}
+
+// With exposure on and a fixed white point, a file whose values are image 0's times 1/4 with
+// EXPOSURE lines whose product is 1/4 shows image 0's frame; with the automatic white point, or
+// exposure off, or lines whose product overflows, each frame is the one EXPOSURE ignored gives.
+TEST_F(Entries, ExposureScalesAFixedWhitePoint) {
+    const struct {
+        const char* name;
+        const char* settings;  // lines of [settings]
+        bool infinite;         // the file's EXPOSURE lines overflow to +inf
+        bool scene;            // the frame is image 0's; else the file's with EXPOSURE ignored
+    } cases[] = {
+        {"fixed-upper", "exposure=1\r\nupper=600", false, true},
+        {"fixed-upper-and-exponent", "exposure=3\r\nupper=2000\r\nex=1", false, true},
+        {"automatic", "exposure=1", false, false},
+        {"automatic-with-clip", "exposure=1\r\nclip=30", false, false},
+        {"off", "exposure=0\r\nupper=600", false, false},
+        {"no-exposure-line", "upper=600", false, false},
+        {"exposure-overflows", "exposure=1\r\nupper=600", true, false},
+    };
+    Put("scene.hdr", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> lines =
+            c.infinite ? std::vector<std::string>{"EXPOSURE=1e200", "EXPOSURE=1e200"}
+                       : std::vector<std::string>{"EXPOSURE=0.5", "EXPOSURE=0.5"};
+        ASSERT_TRUE(rgbe::WriteFile(Path("exposed.hdr"), Rescaled(-2, lines)));
+        std::ofstream(SettingsFile(), std::ios::binary) << "[settings]\r\n" << c.settings << "\r\n";
+        Settings s;
+        LoadSettings(s);
+        const std::vector<uint32_t> scene = Expected(Path("scene.hdr"), s);
+        const std::vector<uint32_t> ignored = Expected(Path("exposed.hdr"), s);
+        // The automatic white point follows the values: there both frames are alike.
+        if (s.upper > 0.0) {
+            ASSERT_NE(scene, ignored) << "the case cannot tell the exposure from its absence";
+        }
+        InputHandlePtr h = OpenHandle(Path("exposed.hdr"));
+        EXPECT_EQ(Read(t_, h, 0).words, c.scene ? scene : ignored);
+    }
 }
 
 // A handle keeps the settings it loaded at open, clip (which only the file sets) included;

@@ -105,31 +105,35 @@ TEST(WindowRule, MemoryIsBoundedAndKeepsTheNearest) {
     static_assert(kSurveyMemorySize <= 64, "at most 64 surveys a handle");
     static_assert(2 * kMaxWindow + 1 <= kSurveyMemorySize, "the widest window fits");
     SurveyMemory memory{};
-    float white = 0.0f;
+    ImageWhite white = {0.0f, 0.0};
     EXPECT_FALSE(Recall(memory, 0, Stamp(0, 0), white));  // free slots match nothing
 
-    // Playing forward over 100 images: the 64 nearest to the last one shown stay.
-    for (int32_t j = 0; j < 100; ++j) Remember(memory, j, Stamp(10, j), float(j), j);
+    // Playing forward over 100 images: the 64 nearest to the last one shown stay, each with its
+    // exposure.
+    const auto survey = [](int32_t j) { return ImageWhite{float(j), std::ldexp(1.0, j - 50)}; };
+    for (int32_t j = 0; j < 100; ++j) Remember(memory, j, Stamp(10, j), survey(j), j);
     for (int32_t j = 0; j < 100; ++j) {
         SCOPED_TRACE(j);
         const bool kept = Recall(memory, j, Stamp(10, j), white);
         EXPECT_EQ(kept, j >= 36);
         if (kept) {
-            EXPECT_EQ(white, float(j));
+            EXPECT_EQ(white.white, float(j));
+            EXPECT_EQ(white.exposure, std::ldexp(1.0, j - 50));
         }
     }
     // Seeking back to image 0 with a window of 30: the images near it replace the far ones.
-    for (int32_t j = 0; j <= 30; ++j) Remember(memory, j, Stamp(10, j), float(j), 0);
+    for (int32_t j = 0; j <= 30; ++j) Remember(memory, j, Stamp(10, j), survey(j), 0);
     for (int32_t j = 0; j <= 30; ++j) EXPECT_TRUE(Recall(memory, j, Stamp(10, j), white)) << j;
     for (int32_t j = 36; j <= 68; ++j) EXPECT_TRUE(Recall(memory, j, Stamp(10, j), white)) << j;
     for (int32_t j = 69; j < 100; ++j) EXPECT_FALSE(Recall(memory, j, Stamp(10, j), white)) << j;
 
     // A new survey of a remembered image replaces its entry; another stamp is never used.
-    Remember(memory, 40, Stamp(11, 40), 7.0f, 40);
+    Remember(memory, 40, Stamp(11, 40), {7.0f, 0.125}, 40);
     EXPECT_FALSE(Recall(memory, 40, Stamp(10, 40), white));
     EXPECT_FALSE(Recall(memory, 40, Stamp(11, 41), white));
     ASSERT_TRUE(Recall(memory, 40, Stamp(11, 40), white));
-    EXPECT_EQ(white, 7.0f);
+    EXPECT_EQ(white.white, 7.0f);
+    EXPECT_EQ(white.exposure, 0.125);
     int used = 0;
     for (const SurveyEntry& e : memory.entries) used += e.used != 0;
     EXPECT_EQ(used, kSurveyMemorySize);

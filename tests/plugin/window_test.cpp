@@ -35,16 +35,33 @@ double WhiteAt(double stops) {
     return std::ldexp(1.0 + (stops - whole), int(whole));
 }
 
-// An image whose largest value is peak (exact in RGBE for the values used here), with a dim
-// gradient below it so that frames under different white points differ.
-std::string Peaked(float peak, int width = kWidth, int height = kHeight) {
+// The pixels of an image whose largest value is peak (exact in RGBE for the values used here),
+// with a dim gradient below it so that frames under different white points differ.
+std::vector<rgbe::Pixel> PeakedPixels(float peak, int width, int height) {
     std::vector<rgbe::Pixel> px;
     for (int i = 0; i < width * height; ++i) {
         const float v = float(4 + 3 * i);
         px.push_back(rgbe::FromFloat(v, v / 2, v / 4));
     }
     px[1] = rgbe::FromFloat(peak, peak / 2, peak / 4);
-    return rgbe::Image(width, height, px);
+    return px;
+}
+
+std::string Peaked(float peak, int width = kWidth, int height = kHeight) {
+    return rgbe::Image(width, height, PeakedPixels(peak, width, height));
+}
+
+// Peaked(peak) as a writer that scales its values by 2^stops records it: every value times
+// 2^stops (exact: the exponent bytes move) and an EXPOSURE line of 2^stops, then lines.
+std::string Exposed(float peak, int stops, const std::vector<std::string>& lines = {}) {
+    std::vector<rgbe::Pixel> px = PeakedPixels(peak, kWidth, kHeight);
+    for (rgbe::Pixel& p : px) p.e = uint8_t(p.e + stops);
+    rgbe::FileForm form;
+    char exposure[64];
+    std::snprintf(exposure, sizeof exposure, "EXPOSURE=%.17g", std::ldexp(1.0, stops));
+    form.lines = {exposure};
+    form.lines.insert(form.lines.end(), lines.begin(), lines.end());
+    return rgbe::Image(form, kHeight, kWidth, px);
 }
 
 // Seven pixels at base and one at 65536: with clip 50 the white point is base (the fifth
@@ -184,9 +201,9 @@ class Window : public ::testing::Test {
         fs::remove(SettingsFile());
     }
 
-    std::string Name(int number) const {
+    std::string Name(int number, const char* stem = "shot") const {
         char name[32];
-        std::snprintf(name, sizeof name, "shot%02d.hdr", number);
+        std::snprintf(name, sizeof name, "%s%02d.hdr", stem, number);
         return scratch_.File(name);
     }
 
@@ -314,6 +331,62 @@ TEST_F(Window, FramesDoNotDependOnTheOrderOfRequests) {
         ASSERT_TRUE(write(36, round == 0 ? rgbe::Encoding::kAdaptive : rgbe::Encoding::kFlat));
         ASSERT_NE(fs::file_size(Name(36)), size_36);
     }
+}
+
+// With exposure on, the white points of the window are compared in the scene's units: a run
+// whose images hold the scene's values times 2^s_j with EXPOSURE lines of 2^s_j shows, frame for
+// frame, what the run of the scene's own values shows, played forward and back through a
+// handle's memory.
+TEST_F(Window, ExposureComparesTheScenes) {
+    const float peaks[] = {256, 2048, 512, 65536, 1024, 256};
+    const int stops[] = {-3, 2, 0, 5, -1, 4};
+    const int images = int(std::size(peaks));
+    for (int j = 0; j < images; ++j) {
+        ASSERT_TRUE(rgbe::WriteFile(Name(j), Exposed(peaks[j], stops[j])));
+        ASSERT_TRUE(rgbe::WriteFile(Name(j, "scene"), Peaked(peaks[j])));
+    }
+    Settle("window=1\r\ndupnum=1");
+    InputHandlePtr ignored = Open(0);
+    Settle("window=1\r\ndupnum=1\r\nexposure=1");
+    InputHandlePtr exposed = Open(0);
+    InputHandlePtr scene = t_.open(Name(0, "scene").c_str());
+    ASSERT_NE(scene, nullptr);
+    open_.push_back(scene);
+    bool differs = false;
+    for (int f : {0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0}) {
+        SCOPED_TRACE(f);
+        const std::vector<uint32_t> expected = Read(scene, f);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Read(exposed, f), expected);
+        differs = differs || Read(ignored, f) != expected;
+    }
+    EXPECT_TRUE(differs) << "the run cannot tell the exposure from its absence";
+}
+
+// An image whose exposure overflows to +inf has no white point in the scene's units: as a
+// neighbour it is left out of the mean, and shown it takes the white point of the window with
+// EXPOSURE ignored.
+TEST_F(Window, ExposureThatCannotBeUsed) {
+    // Stops with EXPOSURE ignored: 9, 10, 14; in the scene's units 8, none, 12.
+    ASSERT_TRUE(rgbe::WriteFile(Name(0), Exposed(256, 1)));
+    ASSERT_TRUE(rgbe::WriteFile(Name(1), Exposed(1024, 0, {"EXPOSURE=1e200", "EXPOSURE=1e200"})));
+    ASSERT_TRUE(rgbe::WriteFile(Name(2), Exposed(4096, 2)));
+    Settle("window=1\r\ndupnum=1\r\nexposure=1");
+    InputHandlePtr h = Open(0);
+    const struct {
+        int frame;
+        double white;
+    } cases[] = {
+        {0, 256 * 2},   // the mean of 8 alone, times E_0 = 2; ignored, it would be 2^9.5
+        {1, 2048},      // 2^10 times E_1 = inf: the mean of 9, 10 and 14 instead
+        {2, 4096 * 4},  // the mean of 12 alone, times E_2 = 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(Read(h, c.frame), Decoded(Name(c.frame), c.white, 0));
+    }
+    ASSERT_NE(Decoded(Name(0), 512, 0), Decoded(Name(0), WhiteAt(9.5), 0));
+    ASSERT_NE(Decoded(Name(1), 2048, 0), Decoded(Name(1), 1024, 0));
 }
 
 // A handle keeps the window it read at open; a change of the file reaches later opens only.
