@@ -10,12 +10,12 @@
 # Needs root (packages, namespaces). Takes about a minute at 1920x1080 after the first build.
 #
 # How: the product's frame timer (bench/frame_timer, i686 build) runs exactly N frames of one
-# image on one path (--frames N --path P) under 32-bit Wine on qemu-i386, with QEMU_LOG=in_asm,
-# exec,nochain and QEMU_DFILTER set to the program's .text (the decoder linked into it) in the
+# image on one path (--frames N --path P) under 32-bit Wine on qemu-i386, with QEMU_LOG=op,exec,
+# nochain and QEMU_DFILTER set to the program's .text (the decoder linked into it) in the
 # environment: the qemu that binfmt_misc starts for the program logs each translated block's
 # instructions once and a line each time a block runs, and scripts/count_qemu_log.awk sums them.
 # The log goes to the program's standard error, piped into the counter, never to disk (about
-# 1 GB a frame). A frame's count is a run of N + 1 frames less a run of N, so the start, the
+# 0.5 GB a frame). A frame's count is a run of N + 1 frames less a run of N, so the start, the
 # image's header and the output cancel. Wine's services are started beforehand with no log and
 # their output closed, and the counted run's standard input is /dev/null (no console process
 # is started for it), so only the counted process logs. Wine's own DLLs lie outside the range.
@@ -50,7 +50,7 @@ fail() {
 count_run() {
     local file=$1 path=$2 frames=$3 out counted total unlisted
     out=$(mktemp)
-    counted=$(QEMU_LOG=in_asm,exec,nochain QEMU_DFILTER=$TEXT_RANGE \
+    counted=$(QEMU_LOG=op,exec,nochain QEMU_DFILTER=$TEXT_RANGE \
         "$WINE32" "$EXE" --frames "$frames" --path "$path" "$file" 2>&1 >"$out" </dev/null |
         awk -f "$ROOT/scripts/count_qemu_log.awk") || true
     if ! tr -d '\r' <"$out" | grep -q "| frames: $frames |$"; then

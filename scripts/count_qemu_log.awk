@@ -1,36 +1,38 @@
-# Sums the guest instructions that a qemu user-mode log of in_asm,exec,nochain says were run:
-# in_asm lists each translated block's instructions once ("IN:", one line per instruction, a
-# blank line after), exec writes a "Trace" line each time a block starts (nochain sends every
-# block through the loop that logs). Each block's count is kept under its address, the latest
-# translation's when a block is translated again. Prints "INSTRUCTIONS UNLISTED": the sum, and
-# how many executed blocks had no listing (they count 0; the log is incomplete if not 0).
-# Other lines (the program's own standard error) are ignored.
+# Sums the guest instructions that a qemu user-mode log of op,exec,nochain says were run. op
+# lists each translated block once ("OP:", then for each guest instruction a " ---- PC ..."
+# line and its TCG operations), as qemu's own translator split it; exec writes a "Trace" line
+# each time a block starts (nochain sends every block through the loop that logs). Each block's
+# count is kept under its address, the latest translation's when a block is translated again.
+# (in_asm's listing is no count: its disassembler loses its way in some AVX2 instructions, such
+# as vbroadcasti128, and lists the bytes as several instructions.) Prints "INSTRUCTIONS
+# UNLISTED": the sum, and how many executed blocks had no listing (they count 0; the log is
+# incomplete if not 0). Other lines (the program's own standard error) are ignored.
+function close_listing() {
+    if (listing && pc != "") size[pc] = count
+    listing = 0
+}
 $1 == "Trace" {
+    close_listing()
     # Trace CPU: HOST_ADDRESS [CS_BASE/PC/FLAGS/CFLAGS] SYMBOL
     split($4, field, "/")
-    pc = field[2]
-    sub(/^0+/, "", pc)
-    if (pc in size) total += size[pc]
+    block = field[2]
+    sub(/^0+/, "", block)
+    if (block in size) total += size[block]
     else unlisted++
     next
 }
-$1 == "IN:" {
+$1 == "OP:" {
+    close_listing()
     listing = 1
     pc = ""
     count = 0
     next
 }
-listing && /^0x/ {
+listing && $1 == "----" {
     if (pc == "") {
-        pc = substr($1, 3, length($1) - 3)
+        pc = $2
         sub(/^0+/, "", pc)
     }
-    # An instruction longer than the bytes column goes on in a line of bytes alone.
-    if ($NF !~ /^[0-9a-f][0-9a-f]$/) count++
-    next
-}
-listing {
-    size[pc] = count
-    listing = 0
+    count++
 }
 END { printf "%.0f %d\n", total, unlisted }
