@@ -6,8 +6,9 @@
 # AVX2 lookup paths (qemu has no AVX-512).
 #   scripts/count_instructions.sh [--size WIDTHxHEIGHT]      (default 1920x1080)
 #   VORAVOZ_EMULATE_I386=1 scripts/count_instructions.sh     counts where the kernel runs 32-bit
-#       code too (there scripts/bench.sh times the product instead), to try it on such a machine.
-# Needs root (packages, namespaces). Takes about a minute at 1920x1080 after the first build.
+#       code too (there scripts/bench.sh times the product instead; it sets the variable where it
+#       has not timed the product).
+# Needs root (packages, namespaces). Takes about a minute and a half at 1920x1080 once built.
 #
 # How: the product's frame timer (bench/frame_timer, i686 build) runs exactly N frames of one
 # image on one path (--frames N --path P) under 32-bit Wine on qemu-i386, with QEMU_LOG=op,exec,
@@ -17,8 +18,9 @@
 # The log goes to the program's standard error, piped into the counter, never to disk (about
 # 0.5 GB a frame). A frame's count is a run of N + 1 frames less a run of N, so the start, the
 # image's header and the output cancel. Wine's services are started beforehand with no log and
-# their output closed, and the counted run's standard input is /dev/null (no console process
-# is started for it), so only the counted process logs. Wine's own DLLs lie outside the range.
+# their output closed, so only the counted process logs into the pipe. Wine's own DLLs lie
+# outside the range. The x86_64 build's count this way under qemu-x86_64 was within 0.12% of
+# callgrind's (docs/performance.md).
 #
 # Where: in a sandbox of its own, a user, mount and process namespace with a binfmt_misc of its
 # own (Linux 6.7 and later): its qemu entry takes only the sandbox's i386 programs, so 32-bit
@@ -137,10 +139,11 @@ wine32_install >&2 || fail "32-bit Wine is not installed (above)"
 qemu_user_fetch >&2 || fail "no qemu-user $QEMU_MIN_MAJOR or later (above)"
 windows_build i686 --target frame_timer >/dev/null || fail "the i686 frame timer does not build"
 # .text: its start and last byte, as objdump -h lists them (size, then address).
-read -r size start < <(i686-w64-mingw32-objdump -h "$EXE" | awk '$2 == ".text" {print $3, $4}') || true
-[ -n "${start:-}" ] || fail "$EXE has no .text section"
+read -r text_size text_start < <(i686-w64-mingw32-objdump -h "$EXE" |
+    awk '$2 == ".text" {print $3, $4}') || true
+[ -n "${text_start:-}" ] || fail "$EXE has no .text section"
 export SIZE TEXT_RANGE
-TEXT_RANGE=$(printf '0x%x..0x%x' $((16#$start)) $((16#$start + 16#$size - 1)))
+TEXT_RANGE=$(printf '0x%x..0x%x' $((16#$text_start)) $((16#$text_start + 16#$text_size - 1)))
 
 if unshare --user --map-root-user --mount --pid --fork --mount-proc \
     mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null; then
