@@ -4,7 +4,9 @@
 // 3840x2160 (or times the files given), then for each prints the floor (read the file, write the
 // frame) and a frame on every lookup path this processor can run: five rounds, each timing the
 // floor and every path once, so that the ratios to the floor pair measurements taken moments
-// apart; median and range of the five. Last, the two file stamps that a frame takes.
+// apart; median and range of the five. Last, the two file stamps that a frame takes. Its options
+// (bench/frame_timer_options.h) pick images and paths, or run an exact count of frames untimed:
+// scripts/count_instructions.sh counts the product's instructions a frame that way.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_timer_options.h"
 #include "bench/noisy_scene.h"
 #include "hdr/decode/decode.h"
 #include "plugin/kept_block.h"
@@ -41,35 +44,55 @@ Spread SpreadOf(std::vector<double> values) {
     return {values[values.size() / 2], values.front(), values.back()};
 }
 
-bool TimeFile(const std::string& path, const std::string& name) {
+// An image's size, read from its header: false when it does not open or has no pixels.
+bool ImageSize(const std::string& path, int& width, int& height) {
+    Hdr hdr;
+    if (hdr.Open(path.c_str()) != 1 || hdr.width <= 0 || hdr.height <= 0) return false;
+    width = hdr.width;
+    height = hdr.height;
+    return true;
+}
+
+// One frame as the host asks for it: open the file, decode and tone-map it into out on lookup.
+// Returns the bytes written (HostResult).
+int Frame(const std::string& path, uint32_t* out, LookupPath lookup) {
+    Hdr hdr;
+    hdr.Open(path.c_str());
+    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, lookup, {}, &ModuleKeptBlock()));
+}
+
+// Runs exactly frames frames of the image at path on each of paths, untimed. False when one
+// fails.
+bool RunFrames(const std::string& path, const std::string& name,
+               const std::vector<LookupPath>& paths, int frames) {
+    int width = 0, height = 0;
+    if (!ImageSize(path, width, height)) return false;
+    std::vector<uint32_t> out(size_t(width) * size_t(height));
+    for (LookupPath p : paths) {
+        for (int i = 0; i < frames; ++i)
+            if (Frame(path, out.data(), p) != width * height * 4) return false;
+        std::printf("| %s | %s lookups | frames: %d |\n", name.c_str(), LookupPathName(p), frames);
+    }
+    return true;
+}
+
+bool TimeFile(const std::string& path, const std::string& name,
+              const std::vector<LookupPath>& paths) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::fseek(f, 0, SEEK_END);
     std::vector<uint8_t> bytes(size_t(std::ftell(f)));
     std::fclose(f);
     int width = 0, height = 0;
-    {
-        Hdr hdr;
-        hdr.Open(path.c_str());
-        width = hdr.width;
-        height = hdr.height;
-    }
+    if (!ImageSize(path, width, height)) return false;
     std::vector<uint32_t> out(size_t(width) * size_t(height));
-    const auto frame = [&](LookupPath lookup) {
-        Hdr hdr;
-        hdr.Open(path.c_str());
-        return HostResult(
-            DecodeFrame(hdr, ToneSettings{}, out.data(), lookup, {}, &ModuleKeptBlock()));
-    };
+    const auto frame = [&](LookupPath lookup) { return Frame(path, out.data(), lookup); };
     const auto floor = [&] {
         std::FILE* in = std::fopen(path.c_str(), "rb");
         const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
         std::fclose(in);
         std::fill(out.begin(), out.end(), 0xFF000000u | bytes[n / 2]);
     };
-    std::vector<LookupPath> paths;
-    for (LookupPath p : kLookupPaths)
-        if (CanRun(p)) paths.push_back(p);
     // A warm-up round fills the page cache and the allocator's lists.
     floor();
     for (LookupPath p : paths)
@@ -112,29 +135,50 @@ bool TimeFile(const std::string& path, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    FrameTimerOptions options;
+    std::string error;
+    if (!ParseFrameTimerOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "frame_timer: %s\n", error.c_str());
+        return 2;
+    }
+    std::vector<LookupPath> paths = options.paths;
+    if (paths.empty()) {
+        for (LookupPath p : kLookupPaths)
+            if (CanRun(p)) paths.push_back(p);
+    }
+    for (LookupPath p : paths) {
+        if (!CanRun(p)) {
+            std::fprintf(stderr, "frame_timer: this processor cannot run the %s lookups\n",
+                         LookupPathName(p));
+            return 2;
+        }
+    }
     // The header reader reports every header line on standard output; the table's lines go
     // there too and are the ones that start with "|".
     std::vector<std::pair<std::string, std::string>> files;  // path, name in the table
-    for (int i = 1; i < argc; ++i) files.emplace_back(argv[i], argv[i]);
+    for (const std::string& file : options.files) files.emplace_back(file, file);
     if (files.empty()) {
-        for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        for (auto [w, h] : options.sizes) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
-            for (bool noisy : {false, true}) {
-                const std::string scene = noisy ? "noisy room" : "sample scene";
-                const std::string path =
-                    std::string("frame_timer_") + (noisy ? "noisy_" : "sample_") + size + ".hdr";
+            for (const std::string& scene : options.scenes) {
+                const bool noisy = scene == "noisy";
+                const std::string path = "frame_timer_" + scene + "_" + size + ".hdr";
                 if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : SampleScene(w, h))) return 1;
-                files.emplace_back(path, size + " " + scene);
+                files.emplace_back(path, size + (noisy ? " noisy room" : " sample scene"));
             }
         }
     }
     // Frames are timed as the host reads them: with a handle of the module open, which keeps the
     // block of a frame's data between frames and lends it to each.
     KeptBlockHandleOpened();
-    std::printf("| image | measurement | ms, median (range) of %d | x floor |\n", kRounds);
-    std::printf("|---|---|---:|---:|\n");
+    if (options.frames < 0) {
+        std::printf("| image | measurement | ms, median (range) of %d | x floor |\n", kRounds);
+        std::printf("|---|---|---:|---:|\n");
+    }
     for (const auto& [path, name] : files) {
-        if (!TimeFile(path, name)) {
+        const bool done = options.frames < 0 ? TimeFile(path, name, paths)
+                                             : RunFrames(path, name, paths, options.frames);
+        if (!done) {
             std::fprintf(stderr, "cannot decode %s\n", path.c_str());
             return 1;
         }

@@ -4,8 +4,9 @@
 # setting's costs through the table (bench/window_timer.cpp), its table on stderr too. Where the
 # kernel runs 32-bit code, the product's own timing program follows: bench/frame_timer of the
 # i686 build (the i686 preset) under 32-bit Wine, the same decoder as the user's module at the
-# processor's speed. Where the kernel runs no 32-bit code it is left out: emulated, its times
-# would be qemu's rather than the processor's.
+# processor's speed. Where the kernel runs no 32-bit code it is left out (emulated, its times
+# would be qemu's rather than the processor's), and the product's instructions a pixel are
+# counted instead (scripts/count_instructions.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,7 +25,8 @@ if answer=$(kernel_runs_i386); then
 fi
 if [ "$route" != native ]; then
     [ -z "$route" ] || answer="32-bit Wine here: $route"
-    echo "bench.sh: the product's frame timer not run ($answer)"
+    echo "bench.sh: the product's frame timer not run ($answer); its instructions a pixel instead:"
+    VORAVOZ_EMULATE_I386=1 scripts/count_instructions.sh
     exit 0
 fi
 echo "bench.sh: the product's frame timer, i686 under 32-bit Wine, route native:"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hdr/path/lookup_path.h"
+
+// What the frame timer runs, from its command line:
+//   frame_timer [--scene sample|noisy] [--size WIDTHxHEIGHT] [--path NAME] [--frames N] [FILE...]
+// Without options it writes the sample scene and the noisy room at 1920x1080 and 3840x2160 and
+// times them on every lookup path the processor runs. --scene and --size keep one scene or one
+// size of those; FILE arguments take the place of the written images. --path keeps one path
+// (scalar, sse2bytes, sse2words, avx2, avx512vbmi). --frames N runs exactly N frames of each
+// image on each path, untimed and without a warm-up (0 only writes the images): a run whose
+// instructions can be counted and set against a run of another N.
+struct FrameTimerOptions {
+    std::vector<std::string> scenes;         // "sample", "noisy": both unless --scene
+    std::vector<std::pair<int, int>> sizes;  // 1920x1080 and 3840x2160 unless --size
+    std::vector<LookupPath> paths;           // empty: every path the processor runs
+    int frames = -1;                         // -1: time the frames
+    std::vector<std::string> files;          // the images to use instead of the scenes
+};
+
+// The command-line name of path: "scalar", "sse2bytes", "sse2words", "avx2", "avx512vbmi".
+const char* LookupPathOptionName(LookupPath path);
+
+// Reads argv[1] to argv[argc - 1] into options. Returns true on success; false on an unknown
+// option, a missing or malformed value (a size outside 1..65535 either way, frames below 0 or
+// above 1000000), with error set to the reason and options then unspecified.
+bool ParseFrameTimerOptions(int argc, char** argv, FrameTimerOptions& options, std::string& error);

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Counts the product's instructions a pixel where its time cannot be taken: on a kernel that runs
+# no 32-bit code the i686 module's decoder runs only under qemu-i386, whose times are the
+# emulator's, but whose own log gives exact, repeatable instruction counts. Prints a table of
+# instructions a pixel for the sample scene and the noisy room on the scalar, SSE2 words and
+# AVX2 lookup paths (qemu has no AVX-512).
+#   scripts/count_instructions.sh [--size WIDTHxHEIGHT]      (default 1920x1080)
+#   VORAVOZ_EMULATE_I386=1 scripts/count_instructions.sh     counts where the kernel runs 32-bit
+#       code too (there scripts/bench.sh times the product instead; it sets the variable where it
+#       has not timed the product).
+# Needs root (packages, namespaces). Takes about a minute and a half at 1920x1080 once built.
+#
+# How: the product's frame timer (bench/frame_timer, i686 build) runs exactly N frames of one
+# image on one path (--frames N --path P) under 32-bit Wine on qemu-i386, with QEMU_LOG=op,exec,
+# nochain and QEMU_DFILTER set to the program's .text (the decoder linked into it) in the
+# environment: the qemu that binfmt_misc starts for the program logs each translated block's
+# instructions once and a line each time a block runs, and scripts/count_qemu_log.awk sums them.
+# The log goes to the program's standard error, piped into the counter, never to disk (about
+# 0.5 GB a frame). A frame's count is a run of N + 1 frames less a run of N, so the start, the
+# image's header and the output cancel. Wine's services are started beforehand with no log and
+# their output closed, so only the counted process logs into the pipe. Wine's own DLLs lie
+# outside the range. The x86_64 build's count this way under qemu-x86_64 was within 0.12% of
+# callgrind's (docs/performance.md).
+#
+# Where: in a sandbox of its own, a user, mount and process namespace with a binfmt_misc of its
+# own (Linux 6.7 and later): its qemu entry takes only the sandbox's i386 programs, so 32-bit
+# programs elsewhere on the machine run as they did (natively where the kernel runs them, other
+# jobs' tests meanwhile included), and the kernel ends every process left in it when it closes.
+# Where that sandbox cannot be made and the kernel runs no 32-bit code, the machine-wide qemu
+# entry of the tests' emulated route is used (scripts/setup_wine32.sh); forced on a kernel that
+# runs 32-bit code it fails instead, rather than emulating every i386 program on the machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+source scripts/windows_env.sh
+source scripts/wine32_parts.sh
+
+COUNT_DIR=$WIN32_BUILD/count       # the images, written by the product's frame timer
+COUNT_PREFIX=$WIN32_BUILD/wineprefix-count
+EXE=$WIN32_BUILD/bench/frame_timer.exe
+PATHS=(scalar sse2words avx2)
+PATH_TITLES=("scalar" "SSE2 words" "AVX2")
+FRAMES=1  # counted: runs of FRAMES + 1 and FRAMES frames
+
+fail() {
+    echo "count_instructions: $*" >&2
+    exit 1
+}
+
+# Instructions the program ran inside its .text ($TEXT_RANGE) in one run of $3 frames of the
+# image $1 on the path $2. Fails when the run fails or the log is not whole.
+count_run() {
+    local file=$1 path=$2 frames=$3 out counted total unlisted
+    out=$(mktemp)
+    counted=$(QEMU_LOG=op,exec,nochain QEMU_DFILTER=$TEXT_RANGE \
+        "$WINE32" "$EXE" --frames "$frames" --path "$path" "$file" 2>&1 >"$out" </dev/null |
+        awk -f "$ROOT/scripts/count_qemu_log.awk") || true
+    if ! tr -d '\r' <"$out" | grep -q "| frames: $frames |$"; then
+        rm -f "$out"
+        fail "the frame timer did not run $frames frames of $file on the $path path"
+    fi
+    rm -f "$out"
+    read -r total unlisted <<<"$counted"
+    [ "$unlisted" = 0 ] || fail "$unlisted blocks ran without their instructions in the log ($path, $file)"
+    [ "$total" -gt 0 ] || fail "no instruction logged: the program did not run under qemu in $TEXT_RANGE"
+    echo "$total"
+}
+
+# Prints the table: one row per scene, instructions a pixel on each path (one frame: a run of
+# FRAMES + 1 frames less a run of FRAMES). Runs where 32-bit Wine runs on qemu.
+count_table() {
+    local width=${SIZE%x*} height=${SIZE#*x} scene name file path i row few more
+    mkdir -p "$COUNT_DIR"
+    cd "$COUNT_DIR"
+    printf '| %s, instructions a pixel |' "$SIZE"
+    printf ' %s |' "${PATH_TITLES[@]}"
+    printf '\n|---|'
+    printf -- '---:|%.0s' "${PATHS[@]}"
+    printf '\n'
+    for scene in sample noisy; do
+        name="sample scene"
+        [ $scene = noisy ] && name="noisy room"
+        file=frame_timer_${scene}_$SIZE.hdr
+        "$WINE32" "$EXE" --frames 0 --scene $scene --size "$SIZE" </dev/null >/dev/null ||
+            fail "the frame timer could not write the $name"
+        row="| $name |"
+        for i in "${!PATHS[@]}"; do
+            path=${PATHS[$i]}
+            few=$(count_run "$file" "$path" $FRAMES)
+            more=$(count_run "$file" "$path" $((FRAMES + 1)))
+            row+=$(awk -v d=$((more - few)) -v p=$((width * height)) 'BEGIN { printf " %.2f |", d / p }')
+        done
+        echo "$row"
+    done
+}
+
+# Boots the counting prefix (Wine's services started now, with no log and their output closed)
+# and checks that 32-bit Wine runs on qemu.
+boot_count_prefix() {
+    export WINEPREFIX=$COUNT_PREFIX WINEARCH=win32 WINEDEBUG=-all
+    boot_prefix "$WINE32" </dev/null || fail "the 32-bit prefix $COUNT_PREFIX does not boot"
+    local route
+    route=$(wine32_route)
+    [[ $route == qemu-i386* ]] || fail "32-bit Wine runs by route '$route', not on qemu-i386"
+    echo "count_instructions: 32-bit Wine on $route, prefix $COUNT_PREFIX" >&2
+}
+
+# Inside the sandbox: a binfmt_misc of its own with the qemu entry, then the count.
+if [ "${1:-}" = --in-sandbox ]; then
+    mount -t binfmt_misc binfmt_misc "$BINFMT" || fail "no binfmt_misc of the sandbox's own"
+    qemu_entry_register "$BINFMT" qemu-i386 || fail "the sandbox's binfmt_misc refused the qemu entry"
+    boot_count_prefix
+    count_table
+    "$WINESERVER" -k
+    exit 0
+fi
+
+SIZE=1920x1080
+while [ $# -gt 0 ]; do
+    case $1 in
+        --size)
+            [[ ${2:-} =~ ^[1-9][0-9]{0,4}x[1-9][0-9]{0,4}$ ]] || fail "--size takes WIDTHxHEIGHT"
+            SIZE=$2
+            shift 2
+            ;;
+        *) fail "unknown argument $1 (usage: scripts/count_instructions.sh [--size WIDTHxHEIGHT])" ;;
+    esac
+done
+
+[ "$(id -u)" = 0 ] || fail "needs root: it installs packages and makes namespaces"
+answer=$(VORAVOZ_EMULATE_I386=0 kernel_runs_i386) && kernel=0 || kernel=$?
+if [ "$kernel" = 0 ] && [ "${VORAVOZ_EMULATE_I386:-0}" = 0 ]; then
+    echo "count_instructions: not counted: $answer, so scripts/bench.sh times the product" \
+        "(VORAVOZ_EMULATE_I386=1 counts anyway)"
+    exit 0
+fi
+windows_packages >&2
+wine32_install >&2 || fail "32-bit Wine is not installed (above)"
+qemu_user_fetch >&2 || fail "no qemu-user $QEMU_MIN_MAJOR or later (above)"
+windows_build i686 --target frame_timer >/dev/null || fail "the i686 frame timer does not build"
+# .text: its start and last byte, as objdump -h lists them (size, then address).
+read -r text_size text_start < <(i686-w64-mingw32-objdump -h "$EXE" |
+    awk '$2 == ".text" {print $3, $4}') || true
+[ -n "${text_start:-}" ] || fail "$EXE has no .text section"
+export SIZE TEXT_RANGE
+TEXT_RANGE=$(printf '0x%x..0x%x' $((16#$text_start)) $((16#$text_start + 16#$text_size - 1)))
+
+if unshare --user --map-root-user --mount --pid --fork --mount-proc \
+    mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null; then
+    exec unshare --user --map-root-user --mount --pid --fork --mount-proc \
+        "$PWD/scripts/count_instructions.sh" --in-sandbox
+fi
+if [ "$kernel" != 1 ]; then
+    fail "no binfmt_misc of a sandbox's own here (Linux 6.7 or later, user namespaces allowed)," \
+        "and this kernel is not known to refuse 32-bit code ($answer): a machine-wide qemu entry" \
+        "would emulate every i386 program on the machine, so nothing is counted"
+fi
+echo "count_instructions: no binfmt_misc of a sandbox's own here; using the machine-wide qemu" \
+    "entry of the emulated route" >&2
+trap 'WINEPREFIX=$COUNT_PREFIX "$WINESERVER" -k 2>/dev/null || true' EXIT
+scripts/setup_wine32.sh >&2 || fail "32-bit Wine does not run on qemu here"
+boot_count_prefix
+count_table
