@@ -1,10 +1,11 @@
 // Times frame requests without Google Benchmark, so it builds for every target: natively, and
 // for the i686 product (scripts/bench.sh runs it where the kernel runs 32-bit code) and its
 // x86_64 twin under Windows. Writes the sample scene and the noisy room at 1920x1080 and
-// 3840x2160 (or times the files given), then for each prints the floor (read the file, write the
-// frame) and a frame on every lookup path this processor can run: five rounds, each timing the
-// floor and every path once, so that the ratios to the floor pair measurements taken moments
-// apart; median and range of the five. Last, the two file stamps that a frame takes.
+// 3840x2160, and the sample scene as XYZE (or times the files given), then for each prints the
+// floor (read the file, write the frame) and a frame on every lookup path this processor can run:
+// five rounds, each timing the floor and every path once, so that the ratios to the floor pair
+// measurements taken moments apart; median and range of the five. Last, the two file stamps that a
+// frame takes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -48,11 +49,13 @@ bool TimeFile(const std::string& path, const std::string& name) {
     std::vector<uint8_t> bytes(size_t(std::ftell(f)));
     std::fclose(f);
     int width = 0, height = 0;
+    bool xyze = false;
     {
         Hdr hdr;
         hdr.Open(path.c_str());
         width = hdr.width;
         height = hdr.height;
+        xyze = hdr.pixel_format == PixelFormat::kXyze;
     }
     std::vector<uint32_t> out(size_t(width) * size_t(height));
     const auto frame = [&](LookupPath lookup) {
@@ -70,6 +73,8 @@ bool TimeFile(const std::string& path, const std::string& name) {
     std::vector<LookupPath> paths;
     for (LookupPath p : kLookupPaths)
         if (CanRun(p)) paths.push_back(p);
+    // XYZE frames take their own value loop whatever the path.
+    if (xyze) paths = {FastestLookupPath()};
     // A warm-up round fills the page cache and the allocator's lists.
     floor();
     for (LookupPath p : paths)
@@ -98,10 +103,11 @@ bool TimeFile(const std::string& path, const std::string& name) {
                 fl.median, fl.low, fl.high);
     for (size_t i = 0; i < paths.size(); ++i) {
         const Spread t = SpreadOf(ms[i]), r = SpreadOf(ratios[i]);
-        std::printf("| %s | frame, %s lookups%s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |\n",
-                    name.c_str(), LookupPathName(paths[i]),
-                    paths[i] == FastestLookupPath() ? " (selected)" : "", t.median, t.low, t.high,
-                    r.median, r.low, r.high);
+        const std::string loop = xyze ? std::string("XYZE value loop")
+                                      : std::string(LookupPathName(paths[i])) + " lookups" +
+                                            (paths[i] == FastestLookupPath() ? " (selected)" : "");
+        std::printf("| %s | frame, %s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |\n", name.c_str(),
+                    loop.c_str(), t.median, t.low, t.high, r.median, r.low, r.high);
     }
     const Spread p = SpreadOf(pair_ms);
     std::printf("| %s | the frame's two file stamps | %.4f (%.4f-%.4f) | |\n", name.c_str(),
@@ -119,12 +125,17 @@ int main(int argc, char** argv) {
     if (files.empty()) {
         for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
-            for (bool noisy : {false, true}) {
-                const std::string scene = noisy ? "noisy room" : "sample scene";
-                const std::string path =
-                    std::string("frame_timer_") + (noisy ? "noisy_" : "sample_") + size + ".hdr";
-                if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : SampleScene(w, h))) return 1;
-                files.emplace_back(path, size + " " + scene);
+            const struct {
+                const char* name;
+                const char* file;
+                std::string bytes;
+            } scenes[] = {{"sample scene", "sample_", SampleScene(w, h)},
+                          {"sample scene as XYZE", "sample_xyze_", SampleSceneXyze(w, h)},
+                          {"noisy room", "noisy_", NoisyScene(w, h)}};
+            for (const auto& scene : scenes) {
+                const std::string path = std::string("frame_timer_") + scene.file + size + ".hdr";
+                if (!rgbe::WriteFile(path, scene.bytes)) return 1;
+                files.emplace_back(path, size + " " + scene.name);
             }
         }
     }
