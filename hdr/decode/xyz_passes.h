@@ -2,7 +2,7 @@
 
 // The two passes of an XYZE image (hdr/tone/xyz.h): the scanlines are read as an RGBE image's,
 // and each decoded row becomes its converted values before the survey and before the channel
-// rule. Beyond the data, a pass holds only a row, its values (three floats a pixel), and the
+// rule, a chunk at a time. Beyond the data, a pass holds only a row, a chunk's values, and the
 // steps or, when clip decides the white point, the counts.
 
 #include <cstddef>

@@ -36,8 +36,9 @@ void BuildChannelSteps(float scale, float exponent, ChannelSteps& steps);
 // (+inf included), from the steps where they are built.
 uint8_t ValueByte(const ChannelSteps& steps, float value);
 
-// ValueByte on the steps alone: steps must be stepped, value neither negative nor NaN. The byte
-// at the start of the value's bin, then up past each step within the bin that it reaches.
+// ValueByte on the steps alone, for the value whose bit pattern is bits: steps must be stepped,
+// the value neither negative nor NaN. The byte at the start of the value's bin, then up past
+// each step within the bin that it reaches.
 inline uint8_t SteppedByte(const ChannelSteps& steps, uint32_t bits) {
     uint32_t byte = steps.bins[bits >> kStepShift];
     while (bits >= steps.first[byte + 1]) ++byte;

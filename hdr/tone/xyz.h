@@ -29,10 +29,7 @@ inline float ConvertedValue(const XyzRow& m, float x, float y, float z) {
 }
 
 // Converts a decoded XYZE row to its values: red at values[0, width), green at
-// values[width, 2 * width), blue at values[2 * width, 3 * width), for row.width pixels. The
-// caller owns both; values holds 3 * row.width floats.
-void ConvertXyzRow(const RowView& row, float* values);
-
-// The largest of values[0, count) (all of them converted values: never negative nor NaN); 0
-// for none.
-float LargestValue(const float* values, int64_t count);
+// values[width, 2 * width), blue at values[2 * width, 3 * width), for row.width pixels, each
+// ConvertedValue. Returns the largest of them, 0 for none. The caller owns both; values holds
+// 3 * row.width floats.
+float ConvertXyzRow(const RowView& row, float* values);
