@@ -398,6 +398,17 @@ TEST(DifferentialXyze, DamagedAndTruncatedImages) {
     }
 }
 
+// Pixels of another kind fail in both, the frame untouched, for that reason.
+TEST(Differential, OtherPixelFormatsFail) {
+    rgbe::FileForm form;
+    form.format = "32-bit_rle_rgbe2";
+    const std::string bytes = rgbe::Image(form, 2, 3, std::vector<Pixel>(6, {9, 8, 7, 130}));
+    ExpectSameAsReference("other_format", bytes, kFewSettings);
+    const DecodeResult fast = DecodeBytes(bytes);
+    EXPECT_EQ(fast.result, -2);
+    EXPECT_EQ(fast.failure, Failure::kOtherFormat);
+}
+
 // Sizes whose byte count does not fit the int result fail in both before anything is
 // allocated, the largest ones too (their pixels * 4 overflows 64 bits).
 TEST(Differential, SizesPastTheIntResult) {
