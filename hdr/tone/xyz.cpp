@@ -18,9 +18,10 @@ inline __m128i FourBytes(const uint8_t* p) {
 }
 
 // Two components as the decoder has them (float), widened to double: m * 2^(e - 128) is exact
-// in double, and in float too (subnormals included) unless it overflows float, which only
-// exponent bytes from kOverflowByte up can: there the round trip through float makes it +inf.
-constexpr uint8_t kOverflowByte = 248;
+// in double, and in float too (subnormals included) unless it reaches 2^128, which takes an
+// exponent byte of kOverflowByte (128 * 2^121) or more: there the round trip through float
+// makes it +inf.
+constexpr uint8_t kOverflowByte = 249;
 template <bool kMayOverflow>
 inline __m128d Component(__m128i mantissas, __m128d factors) {
     const __m128d exact = _mm_mul_pd(_mm_cvtepi32_pd(mantissas), factors);
