@@ -1,10 +1,11 @@
 // Times frame requests without Google Benchmark, so it builds for every target: natively, and
 // for the i686 product (scripts/bench.sh runs it where the kernel runs 32-bit code) and its
 // x86_64 twin under Windows. Writes the sample scene and the noisy room at 1920x1080 and
-// 3840x2160 (or times the files given), then for each prints the floor (read the file, write the
-// frame) and a frame on every lookup path this processor can run: five rounds, each timing the
-// floor and every path once, so that the ratios to the floor pair measurements taken moments
-// apart; median and range of the five. Last, the two file stamps that a frame takes. Its options
+// 3840x2160, and the sample scene as XYZE (or times the files given), then for each prints the
+// floor (read the file, write the frame) and a frame on every lookup path this processor can run
+// (XYZE frames take their own value loop whatever the path): five rounds, each timing the floor
+// and every path once, so that the ratios to the floor pair measurements taken moments apart;
+// median and range of the five. Last, the two file stamps that a frame takes. Its options
 // (bench/frame_timer_options.h) pick images and paths, or run an exact count of frames untimed:
 // scripts/count_instructions.sh counts the product's instructions a frame that way.
 #include <algorithm>
@@ -76,8 +77,15 @@ bool RunFrames(const std::string& path, const std::string& name,
     return true;
 }
 
+// Whether the image at path holds XYZE pixels.
+bool IsXyze(const std::string& path) {
+    Hdr hdr;
+    hdr.Open(path.c_str());
+    return hdr.pixel_format == PixelFormat::kXyze;
+}
+
 bool TimeFile(const std::string& path, const std::string& name,
-              const std::vector<LookupPath>& paths) {
+              const std::vector<LookupPath>& asked_paths) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::fseek(f, 0, SEEK_END);
@@ -85,6 +93,7 @@ bool TimeFile(const std::string& path, const std::string& name,
     std::fclose(f);
     int width = 0, height = 0;
     if (!ImageSize(path, width, height)) return false;
+    const bool xyze = IsXyze(path);
     std::vector<uint32_t> out(size_t(width) * size_t(height));
     const auto frame = [&](LookupPath lookup) { return Frame(path, out.data(), lookup); };
     const auto floor = [&] {
@@ -93,6 +102,9 @@ bool TimeFile(const std::string& path, const std::string& name,
         std::fclose(in);
         std::fill(out.begin(), out.end(), 0xFF000000u | bytes[n / 2]);
     };
+    // XYZE frames take their own value loop whatever the path: time it once.
+    const std::vector<LookupPath> paths =
+        xyze ? std::vector<LookupPath>{FastestLookupPath()} : asked_paths;
     // A warm-up round fills the page cache and the allocator's lists.
     floor();
     for (LookupPath p : paths)
@@ -121,10 +133,11 @@ bool TimeFile(const std::string& path, const std::string& name,
                 fl.median, fl.low, fl.high);
     for (size_t i = 0; i < paths.size(); ++i) {
         const Spread t = SpreadOf(ms[i]), r = SpreadOf(ratios[i]);
-        std::printf("| %s | frame, %s lookups%s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |\n",
-                    name.c_str(), LookupPathName(paths[i]),
-                    paths[i] == FastestLookupPath() ? " (selected)" : "", t.median, t.low, t.high,
-                    r.median, r.low, r.high);
+        const std::string loop = xyze ? std::string("XYZE value loop")
+                                      : std::string(LookupPathName(paths[i])) + " lookups" +
+                                            (paths[i] == FastestLookupPath() ? " (selected)" : "");
+        std::printf("| %s | frame, %s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |\n", name.c_str(),
+                    loop.c_str(), t.median, t.low, t.high, r.median, r.low, r.high);
     }
     const Spread p = SpreadOf(pair_ms);
     std::printf("| %s | the frame's two file stamps | %.4f (%.4f-%.4f) | |\n", name.c_str(),
@@ -161,10 +174,15 @@ int main(int argc, char** argv) {
         for (auto [w, h] : options.sizes) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
             for (const std::string& scene : options.scenes) {
-                const bool noisy = scene == "noisy";
                 const std::string path = "frame_timer_" + scene + "_" + size + ".hdr";
-                if (!rgbe::WriteFile(path, noisy ? NoisyScene(w, h) : SampleScene(w, h))) return 1;
-                files.emplace_back(path, size + (noisy ? " noisy room" : " sample scene"));
+                const std::string bytes = scene == "noisy"  ? NoisyScene(w, h)
+                                          : scene == "xyze" ? SampleSceneXyze(w, h)
+                                                            : SampleScene(w, h);
+                if (!rgbe::WriteFile(path, bytes)) return 1;
+                const char* title = scene == "noisy"  ? " noisy room"
+                                    : scene == "xyze" ? " sample scene as XYZE"
+                                                      : " sample scene";
+                files.emplace_back(path, size + title);
             }
         }
     }

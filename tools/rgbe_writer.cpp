@@ -143,6 +143,43 @@ Pixel FromFloat(float r, float g, float b) {
     return {mantissa(r), mantissa(g), mantissa(b), static_cast<uint8_t>(exponent_byte)};
 }
 
+std::array<std::array<double, 3>, 3> RgbToXyzMatrix() {
+    // Each primary's X, Y, Z at Y = 1 (x/y, 1, z/y) is a column, scaled so that the three add up
+    // to the white's (1, 1, 1): the scales solve columns * s = white, by Cramer's rule.
+    const double x[3] = {0.640, 0.290, 0.150}, y[3] = {0.330, 0.600, 0.060};
+    double c[3][3];
+    for (int k = 0; k < 3; ++k) {
+        c[0][k] = x[k] / y[k];
+        c[1][k] = 1.0;
+        c[2][k] = (1.0 - x[k] - y[k]) / y[k];
+    }
+    const auto det = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double whole = det(c);
+    std::array<std::array<double, 3>, 3> matrix;
+    for (int k = 0; k < 3; ++k) {
+        double replaced[3][3];
+        std::memcpy(replaced, c, sizeof c);
+        for (int row = 0; row < 3; ++row) replaced[row][k] = 1.0;
+        const double scale = det(replaced) / whole;
+        for (int row = 0; row < 3; ++row) matrix[row][k] = c[row][k] * scale;
+    }
+    return matrix;
+}
+
+Pixel FromRgbAsXyz(float r, float g, float b) {
+    const std::array<std::array<double, 3>, 3> m = RgbToXyzMatrix();
+    float xyz[3];
+    for (int row = 0; row < 3; ++row) {
+        xyz[row] = static_cast<float>(m[row][0] * double{r} + m[row][1] * double{g} +
+                                      m[row][2] * double{b});
+    }
+    return FromFloat(xyz[0], xyz[1], xyz[2]);
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!f) return false;

@@ -3,6 +3,7 @@
 // Builds Radiance RGBE (.hdr) files byte by byte: fixtures for the tests and the sample scene
 // of the tools. Values use the decoder's scale: a component is mantissa * 2^(e - 128).
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,6 +87,15 @@ std::string Image(const FileForm& form, int first, int second, const std::vector
 
 // The shared-exponent pixel nearest to the given values (on the decoder's scale).
 Pixel FromFloat(float r, float g, float b);
+
+// The matrix that takes red, green and blue under Radiance's standard primaries (R 0.640/0.330,
+// G 0.290/0.600, B 0.150/0.060, white 1/3, 1/3 with Y 1) to CIE X, Y, Z: rows X, Y, Z, computed
+// in double from the chromaticities.
+std::array<std::array<double, 3>, 3> RgbToXyzMatrix();
+
+// The XYZE pixel (for a file whose format is kXyzeFormat) nearest to the given red, green and
+// blue: X, Y and Z by RgbToXyzMatrix in double, each rounded to float, then FromFloat.
+Pixel FromRgbAsXyz(float r, float g, float b);
 
 // Writes bytes to path in binary mode; false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);

@@ -6,7 +6,11 @@
 
 #include "tools/rgbe_writer.h"
 
-std::string SampleScene(int width, int height, int frame) {
+namespace {
+
+// The sample scene's pixels, each from its red, green and blue by encode.
+std::vector<rgbe::Pixel> SamplePixels(int width, int height, int frame,
+                                      rgbe::Pixel (*encode)(float, float, float)) {
     std::vector<rgbe::Pixel> px;
     const float sun_x = width * (0.2f + 0.15f * frame), sun_y = height * 0.3f;
     const float sun_r = height * 0.08f;
@@ -21,10 +25,22 @@ std::string SampleScene(int width, int height, int frame) {
                 r = g = b = 1500.0f;
             else
                 r += 900.0f / (1.0f + 8.0f * d2), g += 600.0f / (1.0f + 8.0f * d2);
-            px.push_back(rgbe::FromFloat(r, g, b));
+            px.push_back(encode(r, g, b));
         }
     }
-    return rgbe::Image(width, height, px);
+    return px;
+}
+
+}  // namespace
+
+std::string SampleScene(int width, int height, int frame) {
+    return rgbe::Image(width, height, SamplePixels(width, height, frame, rgbe::FromFloat));
+}
+
+std::string SampleSceneXyze(int width, int height, int frame) {
+    rgbe::FileForm form;
+    form.format = rgbe::kXyzeFormat;
+    return rgbe::Image(form, height, width, SamplePixels(width, height, frame, rgbe::FromRgbAsXyz));
 }
 
 std::string LampScene(int width, int height) {

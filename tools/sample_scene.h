@@ -6,6 +6,10 @@
 // adaptive run-length RGBE bytes. frame shifts the sun, so a numbered series visibly moves.
 std::string SampleScene(int width, int height, int frame = 0);
 
+// The same scene written as XYZE (FORMAT=32-bit_rle_xyze): each pixel's red, green and blue
+// taken to X, Y, Z under Radiance's standard primaries (rgbe::FromRgbAsXyz).
+std::string SampleSceneXyze(int width, int height, int frame = 0);
+
 // A room lit by one small lamp thousands of times brighter than the walls it lights, as a
 // renderer would write it: with the white point at the image maximum the room is nearly black.
 std::string LampScene(int width, int height);

@@ -4,8 +4,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
+#include "hdr/decode/xyz_passes.h"
+#include "hdr/image/decoded_row.h"
 #include "hdr/tone/clip.h"
 #include "hdr/tone/exposure.h"
 #include "hdr/tone/table.h"
@@ -156,6 +157,9 @@ Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, 
     const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
     survey.data.emplace(hdr.file, size_t(guess), size_t(limit), blocks);
     if (hook) survey.data->after_read = [&hook] { hook(DecodeStep::kDataRead); };
+    if (hdr.pixel_format == PixelFormat::kXyze)
+        return XyzFirstPass(*survey.data, hdr.width, hdr.height, settings,
+                            purpose == SurveyFor::kFrame, survey.tone.maximum, survey.white);
     return FirstPass(*survey.data, hdr.width, hdr.height, settings, purpose, survey);
 }
 
@@ -188,20 +192,12 @@ int64_t BytesFrom(std::FILE* file, int32_t offset) {
     return size < 0 ? -1 : std::max<int64_t>(int64_t{size} - offset, 0);
 }
 
-// A decoded row's buffer and its view.
-struct Row {
-    explicit Row(int32_t width)
-        : bytes(new uint8_t[size_t(width) * kComponents + kRowSlack]), view(bytes.get(), width) {}
-    std::unique_ptr<uint8_t[]> bytes;
-    RowView view;
-};
-
 // Reads every scanline of data once, checks it and adds it to survey.
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
                   SurveyFor purpose, ImageSurvey& survey) {
     const bool clipping = ClipApplies(settings.upper, settings.clip);
     PeakCounts peaks(clipping ? int64_t{width} * height : 0, settings.clip);
-    const Row row(width);
+    const DecodedRow row(width);
     ScanlineReader reader(data, width);
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         const Failure failure = reader.Next(row.view);
@@ -217,10 +213,14 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
 // and the row are allocated. Returns the bytes the scanlines occupied.
 size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                   LookupPath path, uint32_t* out) {
+    const float scale = WhiteScale(survey.white, settings.upper);
+    const float exponent = static_cast<float>(settings.ex);
+    // Converted values have no exponent bytes and mantissas to index tables by.
+    if (hdr.pixel_format == PixelFormat::kXyze)
+        return WriteXyzFrame(*survey.data, hdr.width, hdr.height, scale, exponent, out);
     ToneTable table;
     table.bytes.reset(new uint8_t[256 * 256]);
-    BuildToneTable(survey.tone.seen, WhiteScale(survey.white, settings.upper),
-                   static_cast<float>(settings.ex), table.bytes.get());
+    BuildToneTable(survey.tone.seen, scale, exponent, table.bytes.get());
     const LookupPath taken = FramePath(path, survey.tone.seen, table);
     return WriteBand(*survey.data, hdr.width, hdr.height, RowBand{0, hdr.height, 0}, table, taken,
                      out);
@@ -233,7 +233,7 @@ size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& sur
 // the frame is one band now.
 size_t WriteBand(ImageData& data, int32_t width, int32_t height, const RowBand& band,
                  const ToneTable& table, LookupPath path, uint32_t* out) {
-    const Row row(width);
+    const DecodedRow row(width);
     ScanlineReader reader(data, width);
     reader.position = band.position;
     for (int32_t r = band.first; r < band.first + band.count && !reader.Repeats(); ++r) {

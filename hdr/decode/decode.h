@@ -6,7 +6,7 @@
 // caller that wants only an image's own white point), the second decodes the same bytes again
 // and writes the frame. It keeps nothing between calls: beyond the data (in a block its caller
 // may lend), only a row, the tone tables and (when clip decides the white point) the clip counts
-// are held while it runs.
+// are held while it runs. XYZE images take passes of their own (hdr/decode/xyz_passes.h).
 
 #include <cstdint>
 #include <functional>
@@ -60,7 +60,7 @@ DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
 // What the first pass learns of an image.
 struct ImageSurvey {
     std::optional<ImageData> data;  // the bytes after the header, read once; none without rows
-    ToneSurvey tone;                // the largest value, the exponent bytes in use
+    ToneSurvey tone;                // the largest value, the exponent bytes in use (RGBE only)
     float white = 0.0f;             // the image's own white point: tone.maximum, or clip's value
 };
 

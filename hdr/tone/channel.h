@@ -4,9 +4,9 @@
 // user's settings. The float/double widths of every step are part of the output: changing one
 // changes bytes.
 //
-// Values reach the rule in the file's own primaries, as decoded. A conversion of values between
-// primaries (XYZ to RGB) mixes a pixel's three components, so it cannot live in a table of one
-// channel: it belongs in this layer, on a decoded row's values before the survey and the rule.
+// Values reach the rule in red, green and blue: an RGBE file's as decoded, an XYZE file's once
+// converted (hdr/tone/xyz.h). The conversion mixes a pixel's three components, so it cannot live
+// in a table of one channel: converted values take the rule through steps (hdr/tone/steps.h).
 
 #include <cstdint>
 

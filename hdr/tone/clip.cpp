@@ -11,13 +11,6 @@ constexpr int kBins = 256 * 256;
 constexpr int32_t kBlock = 64;          // pixels skipped or counted together
 constexpr uint32_t kRowsPerRaise = 64;  // rows between two raises of the floor
 
-// k of the definition for n pixels above 0, limited to the last of them.
-uint64_t PixelsAbove(uint64_t n, double clip) {
-    const double k = std::floor(static_cast<double>(n) * clip / 100.0);
-    if (!(k < static_cast<double>(n))) return n - 1;
-    return k > 0.0 ? static_cast<uint64_t>(k) : 0;
-}
-
 // Raises the floor to the highest key with at least `needed` counted pixels at or above it
 // among mantissas of 128 or more. Those pixels are worth at least 2^(e - 121), or m * 2^(e -
 // 128) at the floor's own exponent byte, while every pixel of a skipped block is worth less:
@@ -59,9 +52,15 @@ uint32_t CountPositive(const uint8_t* r, const uint8_t* g, const uint8_t* b, int
 
 }  // namespace
 
+uint64_t ClipPixelsAbove(uint64_t n, double clip) {
+    const double k = std::floor(static_cast<double>(n) * clip / 100.0);
+    if (!(k < static_cast<double>(n))) return n - 1;
+    return k > 0.0 ? static_cast<uint64_t>(k) : 0;
+}
+
 PeakCounts::PeakCounts(int64_t pixels, double clip)
     : bins(pixels > 0 ? kBins : 0),
-      needed(pixels > 0 ? PixelsAbove(uint64_t(pixels), clip) + 1 : 0) {}
+      needed(pixels > 0 ? ClipPixelsAbove(uint64_t(pixels), clip) + 1 : 0) {}
 
 bool ClipApplies(double upper, double clip) {
     return !(upper > 0.0) && clip > 0.0;
@@ -86,7 +85,7 @@ void CountRowPeaks(const RowView& row, PeakCounts& counts) {
 
 float ClipWhitePoint(const PeakCounts& counts, double clip) {
     if (counts.positive == 0) return 0.0f;
-    uint64_t skip = PixelsAbove(counts.positive, clip);
+    uint64_t skip = ClipPixelsAbove(counts.positive, clip);
     const uint32_t* bins = counts.bins.data();
     // Walk the values from the top. m * 2^(e - 128) equals top * 2^(c - 128) with m shifted up
     // into 128..255 (top) and c = e - shift; pairs (c, top) order exactly like the values, and

@@ -32,6 +32,10 @@ bool ClipApplies(double upper, double clip);
 // Adds a decoded row to counts.
 void CountRowPeaks(const RowView& row, PeakCounts& counts);
 
+// k of that rule for n pixels above 0 (n above 0): floor((double)n * clip / 100.0), limited to
+// n - 1 (NaN and infinity included), 0 below 0: how many pixels lie above the white point.
+uint64_t ClipPixelsAbove(uint64_t n, double clip);
+
 // The white point that lets clip percent of the N pixels above 0 clip: with
 // k = floor((double)N * clip / 100.0), the (k + 1)-th largest pixel value, or the smallest when
 // k >= N (clip of 100 or more), as the decoder computes it in float (+inf beyond float).

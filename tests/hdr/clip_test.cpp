@@ -137,10 +137,16 @@ TEST(ClipWhitePoint, DecidesUnderAnAutomaticWhitePoint) {
 }
 
 // A neighbour's survey, ImageWhitePoint, skips what only a frame needs but gives the white
-// point and the failure of the frame's own first pass, with clip and without.
+// point and the failure of the frame's own first pass, with clip and without, for the pixels
+// as RGBE and as XYZE.
 TEST(ClipWhitePoint, ImageWhitePointIsTheFirstPasses) {
     std::vector<std::string> images;
-    for (const Case& c : kCases) images.push_back(rgbe::Image(int(c.pixels.size()), 1, c.pixels));
+    rgbe::FileForm xyze;
+    xyze.format = rgbe::kXyzeFormat;
+    for (const Case& c : kCases) {
+        images.push_back(rgbe::Image(int(c.pixels.size()), 1, c.pixels));
+        images.push_back(rgbe::Image(xyze, 1, int(c.pixels.size()), c.pixels));
+    }
     const std::string whole = rgbe::Image(int(kTies.size()), 1, kTies);
     images.push_back(whole.substr(0, whole.size() - 3));  // a scanline cut short
     images.push_back(rgbe::Image(0, 0, {}));              // no rows

@@ -13,6 +13,7 @@
 
 #include "hdr_fixture.h"
 #include "reference_decode.h"
+#include "tools/sample_scene.h"
 
 namespace {
 
@@ -123,13 +124,15 @@ void ExpectSameAsReference(const std::string& name, const std::string& bytes,
 // Row e holds every mantissa in each channel with exponent byte e, for e up to last_e, so the
 // image maximum is 255 * 2^(last_e - 128) (+inf for 255). Mixed pixels keep a largest mantissa
 // of 128 or more, as writers do; grey ones (r = g = b) do not, and take the other maximum path.
-std::string AllPairs(int last_e, bool grey) {
+std::string AllPairs(int last_e, bool grey, const std::string& format = rgbe::kRgbeFormat) {
     std::vector<Pixel> px;
     for (int e = 0; e <= last_e; ++e)
         for (int m = 0; m < 256; ++m)
             px.push_back(grey ? Pixel{uint8_t(m), uint8_t(m), uint8_t(m), uint8_t(e)}
                               : Pixel{uint8_t(m), uint8_t(255 - m), uint8_t(m * 7), uint8_t(e)});
-    return rgbe::Image(256, last_e + 1, px);
+    rgbe::FileForm form;
+    form.format = format;
+    return rgbe::Image(form, last_e + 1, 256, px);
 }
 
 TEST(Differential, EveryExponentAndMantissaUnderEverySetting) {
@@ -203,8 +206,10 @@ const Form kEveryForm[] = {
     kAdaptive, {rgbe::Encoding::kFlat}, {rgbe::Encoding::kOldRuns}, kShortened};
 
 std::string RandomImage(std::mt19937& rng, int width, int height, Form form,
-                        Style style = {20, false}) {
-    std::string out = rgbe::Header(width, height);
+                        Style style = {20, false}, const std::string& format = rgbe::kRgbeFormat) {
+    rgbe::FileForm header;
+    header.format = format;
+    std::string out = rgbe::Header(header, height, width);
     const std::vector<Pixel> px = RandomPixels(rng, width * height, style);
     for (int y = 0; y < height; ++y) {
         std::vector<Pixel> row(px.begin() + size_t(y) * width, px.begin() + size_t(y + 1) * width);
@@ -300,6 +305,108 @@ TEST(Differential, DamagedAndTruncatedImages) {
             }
         }
     }
+}
+
+// XYZE images: each pixel converted to red, green and blue, then the white point and the
+// channel rule as for RGBE, the same whichever lookup path is forced (none of them is used).
+const std::string kXyze = rgbe::kXyzeFormat;
+
+// Conversions that come out negative, NaN (infinity minus infinity, from exponent bytes above
+// 248) or infinite, under every white point and exponent.
+TEST(DifferentialXyze, EveryExponentAndMantissaUnderEverySetting) {
+    for (int last_e : {255, 248, 130}) {
+        for (bool grey : {false, true}) {
+            ExpectSameAsReference("xyze_pairs_" + std::to_string(last_e) + (grey ? "_grey" : ""),
+                                  AllPairs(last_e, grey, kXyze), AllSettings());
+        }
+    }
+}
+
+TEST(DifferentialXyze, RandomImagesInEveryScanlineForm) {
+    std::mt19937 rng(23);
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {5, 3}, {7, 9}, {33, 17}, {300, 200}, {5000, 9}};
+    int n = 0;
+    for (auto size : sizes) {
+        for (Form form : kEveryForm) {
+            for (Style style : {Style{4, true}, Style{40, false}}) {
+                ExpectSameAsReference("xyze_random_" + std::to_string(n++),
+                                      RandomImage(rng, size.width, size.height, form, style, kXyze),
+                                      kFewSettings);
+            }
+        }
+    }
+}
+
+// Many pixels of equal value (ties) and values a few units in the last place apart, all in a
+// few bins of the high halves, so that the clip white point comes from the low halves.
+std::string CloseValues(int width, int height) {
+    std::vector<Pixel> px;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t m = uint8_t(200 + (x * 3 + y) % 7);
+            px.push_back(x % 5 == 0 ? Pixel{m, m, m, 131} : Pixel{m, uint8_t(m - x % 2), m, 131});
+        }
+    }
+    rgbe::FileForm form;
+    form.format = kXyze;
+    return rgbe::Image(form, height, width, px);
+}
+
+TEST(DifferentialXyze, ClipAgainstTheSortedPixels) {
+    std::mt19937 rng(29);
+    ExpectSameAsReference("xyze_close_values", CloseValues(150, 40), ClipSettings());
+    const struct { int width, height; } sizes[] = {{1, 1}, {7, 9}, {65, 129}, {300, 200}, {3, 700}};
+    int n = 0;
+    for (auto size : sizes) {
+        for (Style style : {Style{4, true}, Style{40, false}}) {
+            ExpectSameAsReference(
+                "xyze_clip_" + std::to_string(n++),
+                RandomImage(rng, size.width, size.height, kShortened, style, kXyze),
+                ClipSettings());
+        }
+    }
+}
+
+// The sample scene written as XYZE, under the default, a fixed white point, exponents on both
+// sides of 1 and clip.
+TEST(DifferentialXyze, TheSampleScene) {
+    std::vector<ToneSettings> settings = kFewSettings;
+    for (ToneSettings s : {ToneSettings{1000.0, 0.4545}, ToneSettings{0.0, 1.0, 0.5},
+                           ToneSettings{0.0, 2.2, 5.0}, ToneSettings{0.0, 0.4545, 100.0}})
+        settings.push_back(s);
+    ExpectSameAsReference("xyze_sample_scene", SampleSceneXyze(320, 180), settings);
+}
+
+TEST(DifferentialXyze, DamagedAndTruncatedImages) {
+    std::mt19937 rng(31);
+    int n = 0;
+    for (Form form : kEveryForm) {
+        const std::string good = RandomImage(rng, 64, 60, form, {20, false}, kXyze);
+        rgbe::FileForm header;
+        header.format = kXyze;
+        std::uniform_int_distribution<size_t> at(rgbe::Header(header, 60, 64).size(),
+                                                 good.size() - 1);
+        for (int trial = 0; trial < 6; ++trial) {
+            std::string bad = good;
+            bad[at(rng)] = char(rng());
+            ExpectSameAsReference("xyze_flipped_" + std::to_string(n++), bad, kFewSettings);
+            ExpectSameAsReference("xyze_cut_" + std::to_string(n++), good.substr(0, at(rng)),
+                                  kFewSettings);
+        }
+    }
+}
+
+// Pixels of another kind fail in both, the frame untouched, for that reason.
+TEST(Differential, OtherPixelFormatsFail) {
+    rgbe::FileForm form;
+    form.format = "32-bit_rle_rgbe2";
+    const std::string bytes = rgbe::Image(form, 2, 3, std::vector<Pixel>(6, {9, 8, 7, 130}));
+    ExpectSameAsReference("other_format", bytes, kFewSettings);
+    const DecodeResult fast = DecodeBytes(bytes);
+    EXPECT_EQ(fast.result, -2);
+    EXPECT_EQ(fast.failure, Failure::kOtherFormat);
 }
 
 // Sizes whose byte count does not fit the int result fail in both before anything is

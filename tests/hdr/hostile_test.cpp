@@ -49,6 +49,13 @@ std::string HeaderIn(rgbe::Resolution resolution, int first, int second,
     return rgbe::Header(form, first, second);
 }
 
+// The header of an XYZE image: its pixels take passes of their own, with the same limits.
+std::string XyzeHeader(int width, int height) {
+    rgbe::FileForm form;
+    form.format = rgbe::kXyzeFormat;
+    return rgbe::Header(form, height, width);
+}
+
 TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
     const std::string empty_row = Bytes({2, 2, 0, 0});  // an adaptive scanline of length 0
     const std::string black = Bytes({0, 0, 0, 0});      // a flat pixel, no marker
@@ -113,6 +120,13 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
          HeaderIn(Resolution::kMinusYPlusX, 3, 1, "ascii") +
              Repeat(Bytes({2, 2, 0, 1, 1, 9, 1, 9, 1, 9, 1, 128}), 3),
          -2, Failure::kOtherFormat, kMiB, 3},
+        {"xyze: rows-claimed-beyond-the-bytes: 400 rows, 3 present",
+         XyzeHeader(100000, 400) + Repeat(empty_row, 3), -2, Failure::kShorterThanRows, kMiB, 16},
+        {"xyze: a byte count one past an int", XyzeHeader(536870912, 1) + empty_row, -2,
+         Failure::kByteCountTooLarge, kMiB, 16},
+        {"xyze: 4 bytes a row is enough, converted a chunk at a time",
+         XyzeHeader(1000000, 3) + Repeat(empty_row, 3), 12000000, Failure::kNone, 5 * kMiB,
+         3000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "hdr/tone/xyz.h"
+
 namespace {
 
 // A row is four planes of width floats (R, G, B, E) holding the bytes of each component.
@@ -73,8 +75,17 @@ int64_t DecodeFlatRow(const uint8_t* block, size_t available, int32_t width, flo
     return static_cast<int64_t>(k);
 }
 
-// Stage one: one read of width*8+4 bytes and a seek per scanline, linear values, the maximum.
-bool DecodePlanes(std::FILE* file, int32_t data_offset, int32_t width, int32_t height,
+// An XYZE pixel's X, Y, Z in place to its red, green and blue.
+void ConvertPixel(float& x, float& y, float& z) {
+    const float r = ConvertedValue(kXyzToRed, x, y, z);
+    const float g = ConvertedValue(kXyzToGreen, x, y, z);
+    const float b = ConvertedValue(kXyzToBlue, x, y, z);
+    x = r, y = g, z = b;
+}
+
+// Stage one: one read of width*8+4 bytes and a seek per scanline, linear values (converted to
+// red, green and blue when xyz), the maximum.
+bool DecodePlanes(std::FILE* file, int32_t data_offset, int32_t width, int32_t height, bool xyz,
                   float* planes, float& maximum) {
     std::vector<uint8_t> block(size_t(width) * 8 + 4);
     maximum = 0.0f;
@@ -90,11 +101,14 @@ bool DecodePlanes(std::FILE* file, int32_t data_offset, int32_t width, int32_t h
         for (int32_t x = 0; x < width; ++x) {
             const float e = static_cast<float>(exponents[x] - 128.0);
             const float factor = static_cast<float>(std::pow(2.0, static_cast<double>(e)));
+            float* v[3];
             for (int c = 0; c < 3; ++c) {
-                float& v = row[int64_t{c} * width + x];
-                v = v * factor;
-                if (v > maximum) maximum = v;
+                v[c] = &row[int64_t{c} * width + x];
+                *v[c] = *v[c] * factor;
             }
+            if (xyz) ConvertPixel(*v[0], *v[1], *v[2]);
+            for (int c = 0; c < 3; ++c)
+                if (*v[c] > maximum) maximum = *v[c];
         }
         position += used;
         if (position > LONG_MAX) return false;
@@ -145,6 +159,7 @@ int ReferenceDecode(Hdr& hdr, const ToneSettings& settings, uint32_t* out) {
     const double upper = settings.upper, ex = settings.ex, clip = settings.clip;
     if (!out) return 0;
     if (!hdr.file) return 0;
+    if (hdr.pixel_format == PixelFormat::kOther) return -2;
     try {
         const int32_t width = hdr.width, height = hdr.height;
         std::fseek(hdr.file, hdr.data_offset, SEEK_SET);
@@ -156,7 +171,8 @@ int ReferenceDecode(Hdr& hdr, const ToneSettings& settings, uint32_t* out) {
         // Zero-filled, so positions a short scanline leaves unwritten decode as black.
         std::shared_ptr<float[]> planes(new float[size_t(pixels) * 4]());
         float maximum;
-        if (!DecodePlanes(hdr.file, hdr.data_offset, width, height, planes.get(), maximum))
+        if (!DecodePlanes(hdr.file, hdr.data_offset, width, height,
+                          hdr.pixel_format == PixelFormat::kXyze, planes.get(), maximum))
             return -2;
         if (!(upper > 0.0) && clip > 0.0) maximum = ClipMaximum(planes.get(), width, height, clip);
         WriteFrame(planes.get(), maximum, width, height, upper, ex, out);

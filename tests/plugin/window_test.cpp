@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hdr/decode/decode.h"
 #include "hdr/header/hdr.h"
 #include "settings/settings.h"
 #include "tests/plugin/support.h"
@@ -387,6 +388,51 @@ TEST_F(Window, ExposureThatCannotBeUsed) {
     }
     ASSERT_NE(Decoded(Name(0), 512, 0), Decoded(Name(0), WhiteAt(9.5), 0));
     ASSERT_NE(Decoded(Name(1), 2048, 0), Decoded(Name(1), 1024, 0));
+}
+
+// Stops of w on the window's measure, written out here: w = f * 2^x, f in [0.5, 1).
+double StopsOf(double white) {
+    int x = 0;
+    const double f = std::frexp(white, &x);
+    return double(x - 1) + (2.0 * f - 1.0);
+}
+
+// The image's own white point as the decoder's first pass finds it.
+float OwnWhitePoint(const std::string& file, double clip) {
+    Hdr hdr;
+    OpenQuietly(hdr, file);
+    ImageSurvey survey;
+    return SurveyImage(hdr, {0.0, 0.4545, clip}, survey) == Failure::kNone ? survey.white : -1.0f;
+}
+
+// XYZE neighbours take part with the white points of their converted values, beside RGBE ones,
+// with clip and without; the shown image is XYZE too.
+TEST_F(Window, XyzeNeighboursTakeTheirConvertedWhitePoints) {
+    rgbe::FileForm xyze;
+    xyze.format = rgbe::kXyzeFormat;
+    const auto as_xyze = [&](const std::string& rgbe_bytes) {
+        return rgbe::Header(xyze, kHeight, kWidth) +
+               rgbe_bytes.substr(rgbe::Header(kWidth, kHeight).size());
+    };
+    const std::string images[] = {as_xyze(Peaked(256)), as_xyze(Spiked(1024)), Peaked(4096)};
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(rgbe::WriteFile(Name(i), images[i]));
+    ASSERT_TRUE(rgbe::WriteFile(Name(9), Spiked(1024)));  // image 1's bytes read as RGBE
+    for (double clip : {0.0, 50.0}) {
+        SCOPED_TRACE("clip " + std::to_string(clip));
+        Settle("window=1\r\nclip=" + std::to_string(clip));
+        InputHandlePtr h = Open(0);
+        double sum = 0.0;
+        for (int i = 0; i < 3; ++i) sum += StopsOf(OwnWhitePoint(Name(i), clip));
+        const double white = WhiteAt(sum / 3);
+        // Had image 1 been surveyed as RGBE, the window's white point would differ.
+        const double as_rgbe = WhiteAt(
+            (sum - StopsOf(OwnWhitePoint(Name(1), clip)) + StopsOf(OwnWhitePoint(Name(9), clip))) /
+            3);
+        const std::vector<uint32_t> expected = Decoded(Name(1), white, clip);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_NE(expected, Decoded(Name(1), as_rgbe, clip));
+        EXPECT_EQ(Read(h, 60), expected);
+    }
 }
 
 // A handle keeps the window it read at open; a change of the file reaches later opens only.

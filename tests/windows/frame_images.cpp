@@ -29,7 +29,10 @@ std::vector<Pixel> Pixels(int count, int band, unsigned seed) {
 }  // namespace
 
 std::string FrameImage::Bytes() const {
-    const std::string whole = rgbe::Image(width, height, pixels, encoding);
+    rgbe::FileForm form;
+    form.format = format;
+    form.encoding = encoding;
+    const std::string whole = rgbe::Image(form, height, width, pixels);
     return cut == 0 ? whole : whole.substr(0, cut);
 }
 
@@ -46,5 +49,11 @@ std::vector<FrameImage> FrameImages() {
          Encoding::kAdaptive, 0, Failure::kNone},
         {"truncated", 64, 8, Pixels(64 * 8, 12, 6), Encoding::kAdaptive, 300,
          Failure::kFileEndsEarly},
+        // Converted to red, green and blue; exponent bytes up to 255, whose components overflow
+        // float and whose conversions come out infinite or NaN.
+        {"xyze", 67, 23, Pixels(67 * 23, 12, 7), Encoding::kAdaptive, 0, Failure::kNone,
+         rgbe::kXyzeFormat},
+        {"xyze-wide-range-flat", 300, 7, Pixels(300 * 7, 136, 8), Encoding::kFlat, 0,
+         Failure::kNone, rgbe::kXyzeFormat},
     };
 }

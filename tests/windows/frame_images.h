@@ -2,7 +2,7 @@
 
 // The images and settings files on which the Windows modules' frames are compared with the
 // native build's (frame_dump writes them, frames_test.cpp compares): every scanline form the
-// decoder reads, and an image made to fail.
+// decoder reads, XYZE pixels, and an image made to fail.
 
 #include <cstddef>
 #include <string>
@@ -18,6 +18,7 @@ struct FrameImage {
     rgbe::Encoding encoding;
     std::size_t cut;     // 0: the whole file; else only its first cut bytes
     Failure fails_with;  // kNone: every frame decodes; else why the decoder refuses it
+    const char* format = rgbe::kRgbeFormat;  // the text of its FORMAT line
 
     std::string Bytes() const;
 };

@@ -20,7 +20,9 @@ TEST(FrameImages, DecodeAsTheirPixelsOrFailAsMadeTo) {
             continue;
         }
         EXPECT_EQ(r.result, image.width * image.height * 4);
-        const std::string adaptive = rgbe::Image(image.width, image.height, image.pixels);
+        rgbe::FileForm form;
+        form.format = image.format;
+        const std::string adaptive = rgbe::Image(form, image.height, image.width, image.pixels);
         EXPECT_TRUE(r.frame == DecodeBytes(adaptive).frame);
     }
 }

@@ -1,0 +1,84 @@
+#include "hdr/decode/xyz_passes.h"
+
+#include <algorithm>
+
+#include "hdr/image/decoded_row.h"
+#include "hdr/kernels/value_loop.h"
+#include "hdr/tone/clip.h"
+#include "hdr/tone/steps.h"
+#include "hdr/tone/value_clip.h"
+#include "hdr/tone/xyz.h"
+
+namespace {
+
+// Pixels converted at a time: their values (three floats a pixel) stay in the first-level cache
+// between the conversion and their use, and the buffer is the same for any width.
+constexpr int32_t kChunk = 512;
+
+// Converts row a chunk at a time into values (3 * kChunk floats) and hands each chunk to use
+// as (values, its first pixel, its pixels).
+template <typename Use>
+void ForEachChunk(const RowView& row, float* values, Use&& use) {
+    for (int32_t x = 0; x < row.width; x += kChunk) {
+        const RowView chunk = row.Slice(x, std::min(kChunk, row.width - x));
+        use(ConvertXyzRow(chunk, values), x, chunk.width);
+    }
+}
+
+// clip's white point once the high halves are counted: the low halves of the bin where it
+// lies, from the data read once more.
+float ClipValue(ImageData& data, int32_t width, int32_t height, const ValueCounts& high,
+                double clip) {
+    const ValueRank rank = RankHighHalves(high, clip);
+    if (!rank.found) return 0.0f;
+    ValueCounts low(true);
+    const DecodedRow row(width);
+    float values[3 * kChunk];
+    ScanlineReader reader(data, width);
+    for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
+        reader.Next(row.view);
+        ForEachChunk(row.view, values,
+                     [&](float, int32_t, int32_t n) { CountLowHalves(values, n, rank, low); });
+    }
+    return RankedValue(low, rank);
+}
+
+}  // namespace
+
+Failure XyzFirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
+                     bool whole, float& maximum, float& white) {
+    const bool clipping = ClipApplies(settings.upper, settings.clip);
+    ValueCounts counts(clipping && int64_t{width} * height > 0);
+    const DecodedRow row(width);
+    float values[3 * kChunk];
+    float largest = 0.0f;
+    ScanlineReader reader(data, width);
+    for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
+        const Failure failure = reader.Next(row.view);
+        if (failure != Failure::kNone) return failure;
+        ForEachChunk(row.view, values, [&](float top, int32_t, int32_t n) {
+            largest = std::max(largest, top);
+            if (clipping) CountHighHalves(values, n, counts);
+        });
+    }
+    if (whole || !clipping) maximum = largest;
+    white = clipping ? ClipValue(data, width, height, counts, settings.clip) : largest;
+    return Failure::kNone;
+}
+
+size_t WriteXyzFrame(ImageData& data, int32_t width, int32_t height, float scale, float exponent,
+                     uint32_t* out) {
+    ChannelSteps steps;
+    BuildChannelSteps(scale, exponent, steps);
+    const DecodedRow row(width);
+    float values[3 * kChunk];
+    ScanlineReader reader(data, width);
+    for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
+        reader.Next(row.view);
+        uint32_t* frame_row = out + (int64_t{height} - 1 - r) * width;
+        ForEachChunk(row.view, values, [&](float, int32_t x, int32_t n) {
+            ToneMapValues(values, n, steps, frame_row + x);
+        });
+    }
+    return reader.position;
+}
