@@ -4,10 +4,15 @@
 #include "hdr/kernels/kernels.h"
 #include "hdr/tone/channel.h"
 
-void ToneMapScalar(const RowView& row, const ToneTable& table, uint32_t* out) {
-    const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
-    const int32_t count = row.width;
-    const uint8_t* bytes = table.bytes.get();
+namespace {
+
+// The loop, with the planes, the table and out as arguments of a call of their own: the 32-bit
+// build has too few registers for them and reads them from their argument slots as operands,
+// where copies taken from the view and the table cost a load into a register each time, about
+// an instruction a pixel more. Not inlined, so that they keep those slots.
+__attribute__((noinline)) void MapPixels(const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                         const uint8_t* e, int32_t count, const uint8_t* bytes,
+                                         uint32_t* out) {
     int32_t x = 0;
     // Four pixels from one 32-bit load of each plane: four loads fewer a pixel than byte loads.
     for (; x + 4 <= count; x += 4) {
@@ -25,4 +30,10 @@ void ToneMapScalar(const RowView& row, const ToneTable& table, uint32_t* out) {
         const uint8_t* t = bytes + e[x] * 256;
         out[x] = PackBgra(t[r[x]], t[g[x]], t[b[x]]);
     }
+}
+
+}  // namespace
+
+void ToneMapScalar(const RowView& row, const ToneTable& table, uint32_t* out) {
+    MapPixels(row.r, row.g, row.b, row.e, row.width, table.bytes.get(), out);
 }

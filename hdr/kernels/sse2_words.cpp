@@ -21,29 +21,30 @@ void ToneMapSse2Words(const RowView& row, const ToneTable& table, uint32_t* out)
     // word in every row: clamped to the nearest row.
     const __m128i first = _mm_set1_epi8(char(table.first_row));
     const __m128i last = _mm_set1_epi8(char(table.rows - 1));
-    alignas(16) uint16_t index[3][kBlock];
+    alignas(16) uint16_t index[3 * kBlock];  // red's, then green's, then blue's
     int32_t x = 0;
     while (count - x >= 16) {
         const int32_t n = std::min(kBlock, (count - x) & ~15);
         for (int32_t i = 0; i < n; i += 16) {
             const __m128i rows = _mm_min_epu8(_mm_subs_epu8(Load16(e + x + i), first), last);
             const __m128i rows3 = _mm_add_epi8(rows, _mm_add_epi8(rows, rows));  // 768 = 3 * 256
-            StoreIndices(Load16(r + x + i), rows3, index[0] + i);
-            StoreIndices(Load16(g + x + i), rows3, index[1] + i);
-            StoreIndices(Load16(b + x + i), rows3, index[2] + i);
+            StoreIndices(Load16(r + x + i), rows3, index + i);
+            StoreIndices(Load16(g + x + i), rows3, index + kBlock + i);
+            StoreIndices(Load16(b + x + i), rows3, index + 2 * kBlock + i);
         }
         // Loads from the buffer, as in the byte table's loop. Green's and blue's indices come
         // two from one load, split by a shift, red's one a load: the balance of loads and
-        // integer operations that measured fastest.
+        // integer operations that measured fastest. Pointers walk the indices and out, to an end
+        // that the 32-bit build compares with as an operand on the stack, where a count
+        // compared with n took an instruction more every two pixels.
         __asm__("" ::: "memory");
-        for (int32_t j = 0; j < n; j += 2) {
+        uint32_t* to = out + x;
+        for (const uint16_t* red = index; red != index + n; red += 2, to += 2) {
             uint32_t green, blue;
-            std::memcpy(&green, index[1] + j, 4);
-            std::memcpy(&blue, index[2] + j, 4);
-            out[x + j] =
-                words[index[0][j]] | words[256 + (green & 0xFFFF)] | words[512 + (blue & 0xFFFF)];
-            out[x + j + 1] =
-                words[index[0][j + 1]] | words[256 + (green >> 16)] | words[512 + (blue >> 16)];
+            std::memcpy(&green, red + kBlock, 4);
+            std::memcpy(&blue, red + 2 * kBlock, 4);
+            to[0] = words[red[0]] | words[256 + (green & 0xFFFF)] | words[512 + (blue & 0xFFFF)];
+            to[1] = words[red[1]] | words[256 + (green >> 16)] | words[512 + (blue >> 16)];
         }
         x += n;
     }
