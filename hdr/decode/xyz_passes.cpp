@@ -15,6 +15,10 @@ namespace {
 // between the conversion and their use, and the buffer is the same for any width.
 constexpr int32_t kChunk = 512;
 
+// Pixels weighed at a time (MayExceed) in a first pass that seeks only the largest value: a
+// block that cannot exceed the largest so far is not converted.
+constexpr int32_t kBoundBlock = 64;
+
 // Converts row a chunk at a time into values (3 * kChunk floats) and hands each chunk to use
 // as (values, its first pixel, its pixels).
 template <typename Use>
@@ -56,10 +60,18 @@ Failure XyzFirstPass(ImageData& data, int32_t width, int32_t height, const ToneS
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         const Failure failure = reader.Next(row.view);
         if (failure != Failure::kNone) return failure;
-        ForEachChunk(row.view, values, [&](float top, int32_t, int32_t n) {
-            largest = std::max(largest, top);
-            if (clipping) CountHighHalves(values, n, counts);
-        });
+        if (clipping) {
+            ForEachChunk(row.view, values, [&](float top, int32_t, int32_t n) {
+                largest = std::max(largest, top);
+                CountHighHalves(values, n, counts);
+            });
+            continue;
+        }
+        for (int32_t x = 0; x < width; x += kBoundBlock) {
+            const RowView block = row.view.Slice(x, std::min(kBoundBlock, width - x));
+            if (MayExceed(block, largest))
+                largest = std::max(largest, ConvertXyzRow(block, values));
+        }
     }
     if (whole || !clipping) maximum = largest;
     white = clipping ? ClipValue(data, width, height, counts, settings.clip) : largest;

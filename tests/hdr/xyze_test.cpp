@@ -116,6 +116,43 @@ TEST(Xyze, RowConversionIsThePerPixelRule) {
     }
 }
 
+// A row weighed without converting it (MayExceed) may exceed anything below its largest value,
+// whatever its bytes: subnormal factors, overflowing components, widths around the SSE2
+// blocks. A row of one pixel repeated, its exponent byte 2 or more, weighs exactly: it cannot
+// exceed its own largest value unless a component overflows.
+TEST(Xyze, WeighingNeverMissesALargerValue) {
+    std::mt19937 rng(5);
+    for (int32_t width : {1, 3, 4, 15, 16, 17, 64, 100}) {
+        for (int e_low : {0, 1, 2, 100, 130, 240, 248, 249}) {
+            for (bool repeated : {false, true}) {
+                SCOPED_TRACE("width " + std::to_string(width) + " e_low " + std::to_string(e_low) +
+                             (repeated ? " repeated" : ""));
+                std::vector<uint8_t> row(size_t(width) * 4);
+                for (int32_t x = 0; x < width; ++x) {
+                    for (int c = 0; c < 4; ++c) {
+                        const uint8_t pick =
+                            c < 3 ? uint8_t(rng()) : uint8_t(e_low + rng() % (256 - e_low));
+                        row[c * width + x] = repeated && x > 0 ? row[c * width] : pick;
+                    }
+                }
+                const RowView view(row.data(), width);
+                std::vector<float> values(size_t(width) * 3);
+                const float top = ConvertXyzRow(view, values.data());
+                if (top > 0.0f) {
+                    EXPECT_TRUE(MayExceed(view, std::nextafter(top, 0.0f)));
+                }
+                const uint8_t e_top = *std::max_element(row.end() - width, row.end());
+                const bool overflows = e_top >= 249;
+                if (repeated && e_top >= 2) {
+                    EXPECT_EQ(MayExceed(view, top), overflows);
+                }
+                EXPECT_EQ(MayExceed(view, kInf), overflows);
+            }
+        }
+    }
+    EXPECT_FALSE(MayExceed(RowView(nullptr, 0), 0.0f));
+}
+
 // Scales: ordinary ones, one from a white point whose reciprocal overflows float (+inf), and 0
 // (a white point of +inf). Exponents above 0 take the steps, the others the rule itself.
 const float kScales[] = {1.0f / 65536, 1.0f / 1500, 0.5f, 1.0f, 3.0f, 1e-30f, kInf, 0.0f};
