@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "hdr/image/decoded_row.h"
-#include "hdr/kernels/value_loop.h"
+#include "hdr/kernels/pixel_cache.h"
 #include "hdr/tone/clip.h"
 #include "hdr/tone/steps.h"
 #include "hdr/tone/value_clip.h"
@@ -82,15 +82,12 @@ size_t WriteXyzFrame(ImageData& data, int32_t width, int32_t height, float scale
                      uint32_t* out) {
     ChannelSteps steps;
     BuildChannelSteps(scale, exponent, steps);
+    PixelCache cache(steps);
     const DecodedRow row(width);
-    float values[3 * kChunk];
     ScanlineReader reader(data, width);
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         reader.Next(row.view);
-        uint32_t* frame_row = out + (int64_t{height} - 1 - r) * width;
-        ForEachChunk(row.view, values, [&](float, int32_t x, int32_t n) {
-            ToneMapValues(values, n, steps, frame_row + x);
-        });
+        MapXyzRow(row.view, cache, out + (int64_t{height} - 1 - r) * width);
     }
     return reader.position;
 }

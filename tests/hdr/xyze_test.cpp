@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "hdr/format/exponent.h"
+#include "hdr/kernels/pixel_cache.h"
+#include "hdr/kernels/value_loop.h"
 #include "hdr/tone/channel.h"
 #include "hdr/tone/steps.h"
 #include "hdr/tone/xyz.h"
@@ -188,6 +190,39 @@ TEST(Xyze, StepsGiveTheChannelRule) {
                 const float v = FromBits(p);
                 ASSERT_EQ(ValueByte(steps, v), ChannelByte(v, scale, exponent)) << "bits " << p;
             }
+        }
+    }
+}
+
+// Rows through the pixel cache give the words of the conversion and the value loop, bit for
+// bit: rows of a few pixels repeated (found), of random pixels (missed, and sent straight past
+// the cache for a while), black among them, one row after another through one cache, at widths
+// around its blocks.
+TEST(Xyze, PixelCacheGivesTheComputedWords) {
+    std::mt19937 rng(23);
+    for (float exponent : {0.4545f, 0.0f}) {
+        ChannelSteps steps;
+        BuildChannelSteps(1.0f / 3000, exponent, steps);
+        PixelCache cache(steps);
+        std::vector<uint32_t> palette(5);
+        for (uint32_t& p : palette) p = rng() | 0x80000000u;
+        palette[0] = 0;  // black
+        for (int i = 0; i < 60; ++i) {
+            const int32_t width = int32_t(rng() % 1500) + 1;
+            const bool repeats = i % 3 != 2;
+            SCOPED_TRACE("row " + std::to_string(i) + " width " + std::to_string(width));
+            std::vector<uint8_t> row(size_t(width) * 4);
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t pixel = repeats ? palette[rng() % palette.size()] : uint32_t(rng());
+                for (int c = 0; c < 4; ++c) row[c * width + x] = uint8_t(pixel >> (8 * c));
+            }
+            const RowView view(row.data(), width);
+            std::vector<float> values(size_t(width) * 3);
+            ConvertXyzRow(view, values.data());
+            std::vector<uint32_t> want(width), got(width, 0);
+            ToneMapValues(values.data(), width, steps, want.data());
+            MapXyzRow(view, cache, got.data());
+            ASSERT_EQ(got, want);
         }
     }
 }
