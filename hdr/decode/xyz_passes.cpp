@@ -4,6 +4,7 @@
 
 #include "hdr/image/decoded_row.h"
 #include "hdr/kernels/pixel_cache.h"
+#include "hdr/path/lookup_path.h"
 #include "hdr/tone/clip.h"
 #include "hdr/tone/steps.h"
 #include "hdr/tone/value_clip.h"
@@ -19,13 +20,13 @@ constexpr int32_t kChunk = 512;
 // block that cannot exceed the largest so far is not converted.
 constexpr int32_t kBoundBlock = 64;
 
-// Converts row a chunk at a time into values (3 * kChunk floats) and hands each chunk to use
-// as (values, its first pixel, its pixels).
+// Converts row a chunk at a time in lanes into values (3 * kChunk floats) and hands each chunk
+// to use as (values, its first pixel, its pixels).
 template <typename Use>
-void ForEachChunk(const RowView& row, float* values, Use&& use) {
+void ForEachChunk(const RowView& row, XyzLanes lanes, float* values, Use&& use) {
     for (int32_t x = 0; x < row.width; x += kChunk) {
         const RowView chunk = row.Slice(x, std::min(kChunk, row.width - x));
-        use(ConvertXyzRow(chunk, values), x, chunk.width);
+        use(ConvertXyzRow(chunk, values, lanes), x, chunk.width);
     }
 }
 
@@ -36,12 +37,13 @@ float ClipValue(ImageData& data, int32_t width, int32_t height, const ValueCount
     const ValueRank rank = RankHighHalves(high, clip);
     if (!rank.found) return 0.0f;
     ValueCounts low(true);
+    const XyzLanes lanes = FastestXyzLanes();
     const DecodedRow row(width);
     float values[3 * kChunk];
     ScanlineReader reader(data, width);
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         reader.Next(row.view);
-        ForEachChunk(row.view, values,
+        ForEachChunk(row.view, lanes, values,
                      [&](float, int32_t, int32_t n) { CountLowHalves(values, n, rank, low); });
     }
     return RankedValue(low, rank);
@@ -56,12 +58,13 @@ Failure XyzFirstPass(ImageData& data, int32_t width, int32_t height, const ToneS
     const DecodedRow row(width);
     float values[3 * kChunk];
     float largest = 0.0f;
+    const XyzLanes lanes = FastestXyzLanes();
     ScanlineReader reader(data, width);
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {
         const Failure failure = reader.Next(row.view);
         if (failure != Failure::kNone) return failure;
         if (clipping) {
-            ForEachChunk(row.view, values, [&](float top, int32_t, int32_t n) {
+            ForEachChunk(row.view, lanes, values, [&](float top, int32_t, int32_t n) {
                 largest = std::max(largest, top);
                 CountHighHalves(values, n, counts);
             });
@@ -70,7 +73,7 @@ Failure XyzFirstPass(ImageData& data, int32_t width, int32_t height, const ToneS
         for (int32_t x = 0; x < width; x += kBoundBlock) {
             const RowView block = row.view.Slice(x, std::min(kBoundBlock, width - x));
             if (MayExceed(block, largest))
-                largest = std::max(largest, ConvertXyzRow(block, values));
+                largest = std::max(largest, ConvertXyzRow(block, values, lanes));
         }
     }
     if (whole || !clipping) maximum = largest;
@@ -82,7 +85,7 @@ size_t WriteXyzFrame(ImageData& data, int32_t width, int32_t height, float scale
                      uint32_t* out) {
     ChannelSteps steps;
     BuildChannelSteps(scale, exponent, steps);
-    PixelCache cache(steps);
+    PixelCache cache(steps, FastestXyzLanes());
     const DecodedRow row(width);
     ScanlineReader reader(data, width);
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {

@@ -35,10 +35,10 @@ inline uint32_t Slot(uint32_t key) {
 }
 
 // chunk's words straight through the conversion and the value loop.
-void MapStraight(const RowView& chunk, const ChannelSteps& steps, uint32_t* out) {
+void MapStraight(const RowView& chunk, const PixelCache& cache, uint32_t* out) {
     float values[3 * kChunk];
-    ConvertXyzRow(chunk, values);
-    ToneMapValues(values, chunk.width, steps, out);
+    ConvertXyzRow(chunk, values, cache.lanes);
+    ToneMapValues(values, chunk.width, cache.steps, out);
 }
 
 // Writes the words that the entries hold for pixels [x, x + 16) of chunk to out and appends
@@ -102,7 +102,7 @@ int32_t MapThroughCache(const RowView& chunk, PixelCache& cache, uint32_t* out) 
     for (int32_t i = 0; i < misses; ++i)
         for (int c = 0; c < 4; ++c) gathered.Plane(c)[i] = chunk.Plane(c)[missed_at[i]];
     uint32_t words[kChunk];
-    MapStraight(gathered, cache.steps, words);
+    MapStraight(gathered, cache, words);
     for (int32_t i = 0; i < misses; ++i) {
         const uint32_t key = PixelKey(gathered, i);
         out[missed_at[i]] = words[i];
@@ -113,10 +113,10 @@ int32_t MapThroughCache(const RowView& chunk, PixelCache& cache, uint32_t* out) 
 
 }  // namespace
 
-PixelCache::PixelCache(const ChannelSteps& steps) : steps(steps) {
+PixelCache::PixelCache(const ChannelSteps& steps, XyzLanes lanes) : steps(steps), lanes(lanes) {
     uint8_t black[4] = {};
     uint32_t word;
-    MapStraight(RowView(black, 1), steps, &word);
+    MapStraight(RowView(black, 1), *this, &word);
     entries.assign(kPixelCacheEntries, Entry{0, word});
 }
 
@@ -125,7 +125,7 @@ void MapXyzRow(const RowView& row, PixelCache& cache, uint32_t* out) {
         const RowView chunk = row.Slice(x, std::min(kChunk, row.width - x));
         if (cache.straight > 0) {
             --cache.straight;
-            MapStraight(chunk, cache.steps, out + x);
+            MapStraight(chunk, cache, out + x);
         } else if (MapThroughCache(chunk, cache, out + x) * 4 > 3 * chunk.width) {
             cache.straight = kStraightChunks;
         }

@@ -37,8 +37,13 @@ inline float ConvertedValue(const XyzRow& m, float x, float y, float z) {
 // (an exponent byte of 249 or more); false for a row without pixels.
 bool MayExceed(const RowView& row, float largest);
 
-// Converts a decoded XYZE row to its values: red at values[0, width), green at
+// The lanes a row's conversion runs in, each giving the same values: kSse2, two doubles at a
+// time (every processor the module runs on); kAvx2, four, only where the processor has AVX2
+// (hdr/path/lookup_path.h chooses).
+enum class XyzLanes { kSse2, kAvx2 };
+
+// Converts a decoded XYZE row to its values in lanes: red at values[0, width), green at
 // values[width, 2 * width), blue at values[2 * width, 3 * width), for row.width pixels, each
 // ConvertedValue. Returns the largest of them, 0 for none. The caller owns both; values holds
 // 3 * row.width floats.
-float ConvertXyzRow(const RowView& row, float* values);
+float ConvertXyzRow(const RowView& row, float* values, XyzLanes lanes);
