@@ -1,7 +1,7 @@
 // Times frame requests without Google Benchmark, so it builds for every target: natively, and
 // for the i686 product (scripts/bench.sh runs it where the kernel runs 32-bit code) and its
 // x86_64 twin under Windows. Writes the sample scene and the noisy room at 1920x1080 and
-// 3840x2160, and the sample scene as XYZE (or times the files given), then for each prints the
+// 3840x2160, and each as XYZE (or times the files given), then for each prints the
 // floor (read the file, write the frame) and a frame on every lookup path this processor can run
 // (XYZE frames take their own value loop whatever the path): five rounds, each timing the floor
 // and every path once, so that the ratios to the floor pair measurements taken moments apart;
@@ -175,13 +175,15 @@ int main(int argc, char** argv) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
             for (const std::string& scene : options.scenes) {
                 const std::string path = "frame_timer_" + scene + "_" + size + ".hdr";
-                const std::string bytes = scene == "noisy"  ? NoisyScene(w, h)
-                                          : scene == "xyze" ? SampleSceneXyze(w, h)
-                                                            : SampleScene(w, h);
+                const std::string bytes = scene == "noisy"       ? NoisyScene(w, h)
+                                          : scene == "noisyxyze" ? NoisySceneXyze(w, h)
+                                          : scene == "xyze"      ? SampleSceneXyze(w, h)
+                                                                 : SampleScene(w, h);
                 if (!rgbe::WriteFile(path, bytes)) return 1;
-                const char* title = scene == "noisy"  ? " noisy room"
-                                    : scene == "xyze" ? " sample scene as XYZE"
-                                                      : " sample scene";
+                const char* title = scene == "noisy"       ? " noisy room"
+                                    : scene == "noisyxyze" ? " noisy room as XYZE"
+                                    : scene == "xyze"      ? " sample scene as XYZE"
+                                                           : " sample scene";
                 files.emplace_back(path, size + title);
             }
         }

@@ -59,8 +59,8 @@ bool ParseFrameTimerOptions(int argc, char** argv, FrameTimerOptions& options, s
         }
         const std::string value = argv[++i];
         if (arg == "--scene") {
-            if (value != "sample" && value != "xyze" && value != "noisy") {
-                error = "--scene takes sample, xyze or noisy, not " + value;
+            if (value != "sample" && value != "xyze" && value != "noisy" && value != "noisyxyze") {
+                error = "--scene takes sample, xyze, noisy or noisyxyze, not " + value;
                 return false;
             }
             options.scenes = {value};
@@ -91,7 +91,7 @@ bool ParseFrameTimerOptions(int argc, char** argv, FrameTimerOptions& options, s
             return false;
         }
     }
-    if (options.scenes.empty()) options.scenes = {"sample", "xyze", "noisy"};
+    if (options.scenes.empty()) options.scenes = {"sample", "xyze", "noisy", "noisyxyze"};
     if (options.sizes.empty()) options.sizes = {{1920, 1080}, {3840, 2160}};
     return true;
 }

@@ -6,17 +6,18 @@
 #include "hdr/path/lookup_path.h"
 
 // What the frame timer runs, from its command line:
-//   frame_timer [--scene sample|xyze|noisy] [--size WIDTHxHEIGHT] [--path NAME] [--frames N]
-//   [FILE...]
-// Without options it writes the sample scene, the sample scene as XYZE and the noisy room at
-// 1920x1080 and 3840x2160 and
-// times them on every lookup path the processor runs. --scene and --size keep one scene or one
-// size of those; FILE arguments take the place of the written images. --path keeps one path
-// (scalar, sse2bytes, sse2words, avx2, avx512vbmi). --frames N runs exactly N frames of each
-// image on each path, untimed and without a warm-up (0 only writes the images): a run whose
-// instructions can be counted and set against a run of another N.
+//   frame_timer [--scene sample|xyze|noisy|noisyxyze] [--size WIDTHxHEIGHT] [--path NAME]
+//   [--frames N] [FILE...]
+// Without options it writes the sample scene, the sample scene as XYZE, the noisy room and the
+// noisy room as XYZE at 1920x1080 and 3840x2160 and times them on every lookup path the
+// processor runs. --scene and --size keep one scene or one size of those; FILE arguments take
+// the place of the written images. --path keeps one path (scalar, sse2bytes, sse2words, avx2,
+// avx512vbmi). --frames N runs exactly N frames of each image on each path, untimed and without
+// a warm-up (0 only writes the images): a run whose instructions can be counted and set against
+// a run of another N.
 struct FrameTimerOptions {
-    std::vector<std::string> scenes;         // "sample", "xyze", "noisy": all unless --scene
+    // "sample", "xyze", "noisy", "noisyxyze": all unless --scene
+    std::vector<std::string> scenes;
     std::vector<std::pair<int, int>> sizes;  // 1920x1080 and 3840x2160 unless --size
     std::vector<LookupPath> paths;           // empty: every path the processor runs
     int frames = -1;                         // -1: time the frames

@@ -28,9 +28,9 @@ float ValueNoise(float x, float y, float cell, int c) {
     return top + (bottom - top) * fv;
 }
 
-}  // namespace
-
-std::string NoisyScene(int width, int height) {
+// The room's pixels, each from its red, green and blue by encode.
+std::vector<rgbe::Pixel> NoisyPixels(int width, int height,
+                                     rgbe::Pixel (*encode)(float, float, float)) {
     std::vector<rgbe::Pixel> px;
     px.reserve(size_t(width) * size_t(height));
     const float s = float(height) / 1080.0f;  // the same room at every size
@@ -72,8 +72,20 @@ std::string NoisyScene(int width, int height) {
                 rgb[c] = v;
             }
             if (in_bulb) rgb[0] = rgb[1] = rgb[2] = 60000.0f * (1.0f + 0.2f * Hash(x, y, 3));
-            px.push_back(rgbe::FromFloat(rgb[0], rgb[1], rgb[2]));
+            px.push_back(encode(rgb[0], rgb[1], rgb[2]));
         }
     }
-    return rgbe::Image(width, height, px);
+    return px;
+}
+
+}  // namespace
+
+std::string NoisyScene(int width, int height) {
+    return rgbe::Image(width, height, NoisyPixels(width, height, rgbe::FromFloat));
+}
+
+std::string NoisySceneXyze(int width, int height) {
+    rgbe::FileForm form;
+    form.format = rgbe::kXyzeFormat;
+    return rgbe::Image(form, height, width, NoisyPixels(width, height, rgbe::FromRgbAsXyz));
 }

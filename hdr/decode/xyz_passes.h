@@ -2,8 +2,11 @@
 
 // The two passes of an XYZE image (hdr/tone/xyz.h): the scanlines are read as an RGBE image's,
 // and each decoded row becomes its converted values before the survey and before the channel
-// rule, a chunk at a time. Beyond the data, a pass holds only a row, a chunk's values, and the
-// steps or, when clip decides the white point, the counts.
+// rule, a chunk at a time, in the lanes the processor runs fastest (FastestXyzLanes). A first
+// pass that seeks only the largest value converts only the blocks that may exceed the largest
+// so far (MayExceed); the second takes the words of pixels it has already mapped from a pixel
+// cache (hdr/kernels/pixel_cache.h). Beyond the data, a pass holds only a row, a chunk's values,
+// and the steps and the cache or, when clip decides the white point, the counts.
 
 #include <cstddef>
 #include <cstdint>

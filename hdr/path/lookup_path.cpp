@@ -68,3 +68,7 @@ void ToneMapRow(const RowView& row, const ToneTable& table, uint32_t* out, Looku
             return ToneMapAvx512Vbmi(row, table, out);
     }
 }
+
+XyzLanes FastestXyzLanes() {
+    return CanRun(LookupPath::kAvx2) ? XyzLanes::kAvx2 : XyzLanes::kSse2;
+}

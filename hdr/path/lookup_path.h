@@ -8,6 +8,7 @@
 
 #include "hdr/format/format.h"
 #include "hdr/tone/table.h"
+#include "hdr/tone/xyz.h"
 
 // The paths, each named after its loop and faster than the one before it where the processor
 // runs it. The product runs on any processor with SSE2, so the wider ones are chosen only where
@@ -52,3 +53,7 @@ bool Avx2Pays(const RowView& row);
 // One decoded row to row.width BGRA words at out, through table on path, a path that FramePath
 // returned for the frame.
 void ToneMapRow(const RowView& row, const ToneTable& table, uint32_t* out, LookupPath path);
+
+// The lanes of XYZE conversions (hdr/tone/xyz.h), which give the same values in any: AVX2's
+// where the processor runs the AVX2 path, else SSE2's.
+XyzLanes FastestXyzLanes();

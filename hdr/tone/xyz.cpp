@@ -4,102 +4,127 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "hdr/format/exponent.h"
+#include "hdr/tone/xyz_fours.h"
 
 namespace {
 
-// Bytes p[0, 4) as four 32-bit lanes.
-inline __m128i FourBytes(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
-}
-
-// Two components as the decoder has them (float), widened to double: m * 2^(e - 128) is exact
-// in double, and in float too (subnormals included) unless it reaches 2^128, which takes an
-// exponent byte of kOverflowByte (128 * 2^121) or more: there the round trip through float
-// makes it +inf.
-constexpr uint8_t kOverflowByte = 249;
-template <bool kMayOverflow>
-inline __m128d Component(__m128i mantissas, __m128d factors) {
-    const __m128d exact = _mm_mul_pd(_mm_cvtepi32_pd(mantissas), factors);
-    return kMayOverflow ? _mm_cvtps_pd(_mm_cvtpd_ps(exact)) : exact;
-}
-
-// ConvertedValue of two pixels, before the clamp: (m.x * x + m.y * y) + m.z * z in double,
-// rounded to float, in the low two lanes.
-inline __m128 TwoValues(const XyzRow& m, __m128d x, __m128d y, __m128d z) {
-    const __m128d sum =
-        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(m.x), x), _mm_mul_pd(_mm_set1_pd(m.y), y));
-    return _mm_cvtpd_ps(_mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(m.z), z)));
-}
-
-// Four pixels' values of one matrix row from their lower and upper pairs, clamped: MAXPS gives
-// its second operand, 0, when the first is NaN, as when it is not above 0.
-inline __m128 FourValues(const XyzRow& m, const __m128d (&low)[3], const __m128d (&high)[3]) {
-    const __m128 v = _mm_movelh_ps(TwoValues(m, low[0], low[1], low[2]),
-                                   TwoValues(m, high[0], high[1], high[2]));
-    return _mm_max_ps(v, _mm_setzero_ps());
-}
-
-// Four pixels from x on, their values stored at x in red, green and blue; returns the largest
-// of each lane. e_biased: their exponent bytes plus 1023 - 128, the exponent field of 2^(e - 128)
-// as a double.
-template <bool kMayOverflow>
-inline __m128 ConvertFour(const RowView& row, int32_t x, __m128i e_biased, float* red, float* green,
-                          float* blue) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128d factor_low =
-        _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(e_biased, zero), 52));
-    const __m128d factor_high =
-        _mm_castsi128_pd(_mm_slli_epi64(_mm_unpackhi_epi32(e_biased, zero), 52));
-    const __m128i mr = FourBytes(row.r + x), mg = FourBytes(row.g + x), mb = FourBytes(row.b + x);
-    const __m128d low[3] = {Component<kMayOverflow>(mr, factor_low),
-                            Component<kMayOverflow>(mg, factor_low),
-                            Component<kMayOverflow>(mb, factor_low)};
-    const __m128d high[3] = {Component<kMayOverflow>(_mm_srli_si128(mr, 8), factor_high),
-                             Component<kMayOverflow>(_mm_srli_si128(mg, 8), factor_high),
-                             Component<kMayOverflow>(_mm_srli_si128(mb, 8), factor_high)};
-    const __m128 vr = FourValues(kXyzToRed, low, high);
-    const __m128 vg = FourValues(kXyzToGreen, low, high);
-    const __m128 vb = FourValues(kXyzToBlue, low, high);
-    _mm_storeu_ps(red + x, vr);
-    _mm_storeu_ps(green + x, vg);
-    _mm_storeu_ps(blue + x, vb);
-    return _mm_max_ps(vr, _mm_max_ps(vg, vb));
-}
-
-// The first count - count % 4 pixels of ConvertXyzRow, four at a time in SSE2 (which every
-// processor the module runs on has), two in each half of double lanes; returns their largest
-// value, 0 for none.
-float ConvertFours(const RowView& row, int32_t count, float* red, float* green, float* blue) {
-    const __m128i bias = _mm_set1_epi32(1023 - kExponentBias);
-    const __m128i overflow = _mm_set1_epi32(kOverflowByte - 1);
-    __m128 largest = _mm_setzero_ps();
-    for (int32_t x = 0; x + 4 <= count; x += 4) {
-        const __m128i e = FourBytes(row.e + x);
-        const bool may_overflow = _mm_movemask_epi8(_mm_cmpgt_epi32(e, overflow)) != 0;
-        const __m128i e_biased = _mm_add_epi32(e, bias);
-        largest = _mm_max_ps(largest, may_overflow
-                                          ? ConvertFour<true>(row, x, e_biased, red, green, blue)
-                                          : ConvertFour<false>(row, x, e_biased, red, green, blue));
+// The largest of (exponent byte, largest mantissa) over the first count - count % 16 pixels, as
+// e << 8 | mantissa, 0 for none.
+uint32_t LargestKeySixteens(const RowView& row, int32_t count) {
+    // Keys compared as signed 16-bit words, their top bit flipped to keep their order.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i largest = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    for (int32_t x = 0; x + 16 <= count; x += 16) {
+        const auto load = [x](const uint8_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        };
+        const __m128i m = _mm_max_epu8(load(row.r), _mm_max_epu8(load(row.g), load(row.b)));
+        const __m128i e = _mm_xor_si128(load(row.e), flip);
+        largest =
+            _mm_max_epi16(largest, _mm_max_epi16(_mm_unpacklo_epi8(m, e), _mm_unpackhi_epi8(m, e)));
     }
-    float lanes[4];
-    _mm_storeu_ps(lanes, largest);
-    return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    int16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), largest);
+    return uint32_t{static_cast<uint16_t>(*std::max_element(lanes, lanes + 8))} ^ 0x8000u;
+}
+
+// Bounds of each component (X, Y, Z) over some pixels: none lies outside [low, high].
+struct ComponentRanges {
+    float low[3], high[3];
+};
+
+// The largest value ConvertedValue takes under m within ranges: at the corner that m favours.
+float RangeBound(const XyzRow& m, const ComponentRanges& ranges) {
+    const double coefficients[3] = {m.x, m.y, m.z};
+    float corner[3];
+    for (int c = 0; c < 3; ++c) corner[c] = coefficients[c] > 0 ? ranges.high[c] : ranges.low[c];
+    return ConvertedValue(m, corner[0], corner[1], corner[2]);
+}
+
+// The largest converted value under any of the three rows within ranges.
+float RangesBound(const ComponentRanges& ranges) {
+    return std::max(RangeBound(kXyzToRed, ranges),
+                    std::max(RangeBound(kXyzToGreen, ranges), RangeBound(kXyzToBlue, ranges)));
+}
+
+// Every component of row's pixels within [0, max(M, 128) * 2^(E - 128)], from its largest
+// exponent byte E and the largest mantissa M among the pixels that have it (a pixel with a
+// smaller byte has components below 255 * 2^(E - 129)). Sets e_top to E.
+ComponentRanges CoarseRanges(const RowView& row, uint32_t& e_top) {
+    uint32_t key = LargestKeySixteens(row, row.width);
+    for (int32_t x = row.width - row.width % 16; x < row.width; ++x) {
+        const uint32_t m = std::max(row.r[x], std::max(row.g[x], row.b[x]));
+        key = std::max(key, uint32_t{row.e[x]} << 8 | m);
+    }
+    e_top = key >> 8;
+    const float high = static_cast<float>(std::max(key & 0xFFu, 128u)) * ExponentFactors()[e_top];
+    return {{0.0f, 0.0f, 0.0f}, {high, high, high}};
+}
+
+// Each component's smallest and largest over row's pixels, whose exponent bytes lie below
+// kOverflowByte (each component exact in float). Four at a time in SSE2: an exponent byte of 0
+// or 1 makes a subnormal factor, which takes 2^-126 in high and gives 0 in low.
+ComponentRanges FineRanges(const RowView& row) {
+    const __m128i two = _mm_set1_epi32(2);
+    __m128 low[3], high[3];
+    for (int c = 0; c < 3; ++c) {
+        low[c] = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        high[c] = _mm_setzero_ps();
+    }
+    for (int32_t x = 0; x + 4 <= row.width; x += 4) {
+        const __m128i e = FourBytes(row.e + x);
+        const __m128i normal = _mm_cmpgt_epi32(e, _mm_set1_epi32(1));
+        const __m128i e_clamped =
+            _mm_or_si128(_mm_and_si128(normal, e), _mm_andnot_si128(normal, two));
+        // 2^(e - 128) as a float: its exponent field e - 128 + 127.
+        const __m128 factor =
+            _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(e_clamped, _mm_set1_epi32(1)), 23));
+        for (int c = 0; c < 3; ++c) {
+            const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(FourBytes(row.Plane(c) + x)), factor);
+            high[c] = _mm_max_ps(high[c], v);
+            low[c] = _mm_min_ps(low[c], _mm_and_ps(_mm_castsi128_ps(normal), v));
+        }
+    }
+    ComponentRanges ranges;
+    for (int c = 0; c < 3; ++c) {
+        float lows[4], highs[4];
+        _mm_storeu_ps(lows, low[c]);
+        _mm_storeu_ps(highs, high[c]);
+        ranges.low[c] = *std::min_element(lows, lows + 4);
+        ranges.high[c] = *std::max_element(highs, highs + 4);
+    }
+    const float* factors = ExponentFactors();
+    for (int32_t x = row.width - row.width % 4; x < row.width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+            const float v = static_cast<float>(row.Plane(c)[x]) * factors[row.e[x]];
+            ranges.low[c] = std::min(ranges.low[c], v);
+            ranges.high[c] = std::max(ranges.high[c], v);
+        }
+    }
+    return ranges;
 }
 
 }  // namespace
 
-float ConvertXyzRow(const RowView& row, float* values) {
+bool MayExceed(const RowView& row, float largest) {
+    if (row.width <= 0) return false;
+    uint32_t e_top;
+    const ComponentRanges coarse = CoarseRanges(row, e_top);
+    if (e_top >= kOverflowByte) return true;
+    return RangesBound(coarse) > largest && RangesBound(FineRanges(row)) > largest;
+}
+
+float ConvertXyzRow(const RowView& row, float* values, XyzLanes lanes) {
     const uint8_t *r = row.r, *g = row.g, *b = row.b, *e = row.e;
     const int32_t width = row.width;
     float* red = values;
     float* green = values + width;
     float* blue = values + int64_t{2} * width;
-    float top = ConvertFours(row, width, red, green, blue);
+    float top = lanes == XyzLanes::kAvx2 ? ConvertFoursAvx2(row, width, red, green, blue)
+                                         : ConvertFoursSse2(row, width, red, green, blue);
     const float* factors = ExponentFactors();
     for (int32_t x = width - width % 4; x < width; ++x) {
         const float f = factors[e[x]];

@@ -28,8 +28,22 @@ inline float ConvertedValue(const XyzRow& m, float x, float y, float z) {
     return v > 0.0f ? v : 0.0f;
 }
 
-// Converts a decoded XYZE row to its values: red at values[0, width), green at
+// Whether some pixel of row may have a ConvertedValue above largest, weighed from their bytes
+// alone, without converting them: false only when none has. ConvertedValue never decreases as a
+// component with a coefficient above 0 grows nor as one below 0 shrinks, so no pixel's red,
+// green or blue lies above its value at the corner of the components' ranges that each row of
+// the matrix favours: first the loose ranges of the largest exponent byte, then, when those
+// allow more than largest, each component's own. True where a component may overflow float
+// (an exponent byte of 249 or more); false for a row without pixels.
+bool MayExceed(const RowView& row, float largest);
+
+// The lanes a row's conversion runs in, each giving the same values: kSse2, two doubles at a
+// time (every processor the module runs on); kAvx2, four, only where the processor has AVX2
+// (hdr/path/lookup_path.h chooses).
+enum class XyzLanes { kSse2, kAvx2 };
+
+// Converts a decoded XYZE row to its values in lanes: red at values[0, width), green at
 // values[width, 2 * width), blue at values[2 * width, 3 * width), for row.width pixels, each
 // ConvertedValue. Returns the largest of them, 0 for none. The caller owns both; values holds
 // 3 * row.width floats.
-float ConvertXyzRow(const RowView& row, float* values);
+float ConvertXyzRow(const RowView& row, float* values, XyzLanes lanes);

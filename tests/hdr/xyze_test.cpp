@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "hdr/format/exponent.h"
+#include "hdr/kernels/pixel_cache.h"
+#include "hdr/kernels/value_loop.h"
+#include "hdr/path/lookup_path.h"
 #include "hdr/tone/channel.h"
 #include "hdr/tone/steps.h"
 #include "hdr/tone/xyz.h"
@@ -22,6 +25,13 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The conversion's lanes this processor runs.
+std::vector<XyzLanes> RunnableLanes() {
+    std::vector<XyzLanes> lanes = {XyzLanes::kSse2};
+    if (FastestXyzLanes() == XyzLanes::kAvx2) lanes.push_back(XyzLanes::kAvx2);
+    return lanes;
+}
 
 uint32_t Bits(float v) {
     uint32_t bits;
@@ -83,37 +93,77 @@ TEST(Xyze, ConvertedValueAtTheEdges) {
     }
 }
 
-// The row's conversion (four pixels at a time, then one by one) gives ConvertedValue of each
-// pixel's float components, bit for bit, at every exponent byte, the overflowing ones included,
-// and its largest value.
+// The row's conversion in every lanes (four pixels at a time, then one by one) gives ConvertedValue
+// of each pixel's float components, bit for bit, at every exponent byte, the overflowing ones
+// included, and its largest value.
 TEST(Xyze, RowConversionIsThePerPixelRule) {
-    std::mt19937 rng(3);
-    for (int32_t width : {1, 3, 4, 5, 8, 31, 256, 1001}) {
-        for (int e_low : {0, 100, 120, 200, 245, 250}) {
-            std::vector<uint8_t> row(size_t(width) * 4);
-            for (int32_t x = 0; x < width; ++x) {
-                for (int c = 0; c < 3; ++c) row[c * width + x] = uint8_t(rng());
-                row[3 * width + x] = uint8_t(e_low + rng() % (256 - e_low));
-            }
-            const RowView view(row.data(), width);
-            std::vector<float> values(size_t(width) * 3, -1.0f);
-            const float top = ConvertXyzRow(view, values.data());
-            float largest = 0.0f;
-            for (int32_t x = 0; x < width; ++x) {
-                const float f = ExponentFactor(row[3 * width + x]);
-                const float cx = float(row[x]) * f, cy = float(row[width + x]) * f,
-                            cz = float(row[2 * width + x]) * f;
-                const XyzRow rows[3] = {kXyzToRed, kXyzToGreen, kXyzToBlue};
-                for (int c = 0; c < 3; ++c) {
-                    const float want = ConvertedValue(rows[c], cx, cy, cz);
-                    ASSERT_EQ(Bits(values[c * width + x]), Bits(want))
-                        << "width " << width << " pixel " << x << " channel " << c;
-                    largest = std::max(largest, want);
+    for (XyzLanes lanes : RunnableLanes()) {
+        SCOPED_TRACE(lanes == XyzLanes::kAvx2 ? "AVX2" : "SSE2");
+        std::mt19937 rng(3);
+        for (int32_t width : {1, 3, 4, 5, 8, 31, 256, 1001}) {
+            for (int e_low : {0, 100, 120, 200, 245, 250}) {
+                std::vector<uint8_t> row(size_t(width) * 4);
+                for (int32_t x = 0; x < width; ++x) {
+                    for (int c = 0; c < 3; ++c) row[c * width + x] = uint8_t(rng());
+                    row[3 * width + x] = uint8_t(e_low + rng() % (256 - e_low));
                 }
+                const RowView view(row.data(), width);
+                std::vector<float> values(size_t(width) * 3, -1.0f);
+                const float top = ConvertXyzRow(view, values.data(), lanes);
+                float largest = 0.0f;
+                for (int32_t x = 0; x < width; ++x) {
+                    const float f = ExponentFactor(row[3 * width + x]);
+                    const float cx = float(row[x]) * f, cy = float(row[width + x]) * f,
+                                cz = float(row[2 * width + x]) * f;
+                    const XyzRow rows[3] = {kXyzToRed, kXyzToGreen, kXyzToBlue};
+                    for (int c = 0; c < 3; ++c) {
+                        const float want = ConvertedValue(rows[c], cx, cy, cz);
+                        ASSERT_EQ(Bits(values[c * width + x]), Bits(want))
+                            << "width " << width << " pixel " << x << " channel " << c;
+                        largest = std::max(largest, want);
+                    }
+                }
+                EXPECT_EQ(Bits(top), Bits(largest));
             }
-            EXPECT_EQ(Bits(top), Bits(largest));
         }
     }
+}
+
+// A row weighed without converting it (MayExceed) may exceed anything below its largest value,
+// whatever its bytes: subnormal factors, overflowing components, widths around the SSE2
+// blocks. A row of one pixel repeated, its exponent byte 2 or more, weighs exactly: it cannot
+// exceed its own largest value unless a component overflows.
+TEST(Xyze, WeighingNeverMissesALargerValue) {
+    std::mt19937 rng(5);
+    for (int32_t width : {1, 3, 4, 15, 16, 17, 64, 100}) {
+        for (int e_low : {0, 1, 2, 100, 130, 240, 248, 249}) {
+            for (bool repeated : {false, true}) {
+                SCOPED_TRACE("width " + std::to_string(width) + " e_low " + std::to_string(e_low) +
+                             (repeated ? " repeated" : ""));
+                std::vector<uint8_t> row(size_t(width) * 4);
+                for (int32_t x = 0; x < width; ++x) {
+                    for (int c = 0; c < 4; ++c) {
+                        const uint8_t pick =
+                            c < 3 ? uint8_t(rng()) : uint8_t(e_low + rng() % (256 - e_low));
+                        row[c * width + x] = repeated && x > 0 ? row[c * width] : pick;
+                    }
+                }
+                const RowView view(row.data(), width);
+                std::vector<float> values(size_t(width) * 3);
+                const float top = ConvertXyzRow(view, values.data(), XyzLanes::kSse2);
+                if (top > 0.0f) {
+                    EXPECT_TRUE(MayExceed(view, std::nextafter(top, 0.0f)));
+                }
+                const uint8_t e_top = *std::max_element(row.end() - width, row.end());
+                const bool overflows = e_top >= 249;
+                if (repeated && e_top >= 2) {
+                    EXPECT_EQ(MayExceed(view, top), overflows);
+                }
+                EXPECT_EQ(MayExceed(view, kInf), overflows);
+            }
+        }
+    }
+    EXPECT_FALSE(MayExceed(RowView(nullptr, 0), 0.0f));
 }
 
 // Scales: ordinary ones, one from a white point whose reciprocal overflows float (+inf), and 0
@@ -150,6 +200,42 @@ TEST(Xyze, StepsGiveTheChannelRule) {
             for (uint32_t p : probes) {
                 const float v = FromBits(p);
                 ASSERT_EQ(ValueByte(steps, v), ChannelByte(v, scale, exponent)) << "bits " << p;
+            }
+        }
+    }
+}
+
+// Rows through the pixel cache give the words of the conversion and the value loop, bit for
+// bit: rows of a few pixels repeated (found), of random pixels (missed, and sent straight past
+// the cache for a while), black among them, one row after another through one cache, at widths
+// around its blocks.
+TEST(Xyze, PixelCacheGivesTheComputedWords) {
+    std::mt19937 rng(23);
+    for (XyzLanes lanes : RunnableLanes()) {
+        for (float exponent : {0.4545f, 0.0f}) {
+            ChannelSteps steps;
+            BuildChannelSteps(1.0f / 3000, exponent, steps);
+            PixelCache cache(steps, lanes);
+            std::vector<uint32_t> palette(5);
+            for (uint32_t& p : palette) p = rng() | 0x80000000u;
+            palette[0] = 0;  // black
+            for (int i = 0; i < 60; ++i) {
+                const int32_t width = int32_t(rng() % 1500) + 1;
+                const bool repeats = i % 3 != 2;
+                SCOPED_TRACE("row " + std::to_string(i) + " width " + std::to_string(width));
+                std::vector<uint8_t> row(size_t(width) * 4);
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint32_t pixel =
+                        repeats ? palette[rng() % palette.size()] : uint32_t(rng());
+                    for (int c = 0; c < 4; ++c) row[c * width + x] = uint8_t(pixel >> (8 * c));
+                }
+                const RowView view(row.data(), width);
+                std::vector<float> values(size_t(width) * 3);
+                ConvertXyzRow(view, values.data(), XyzLanes::kSse2);
+                std::vector<uint32_t> want(width), got(width, 0);
+                ToneMapValues(values.data(), width, steps, want.data());
+                MapXyzRow(view, cache, got.data());
+                ASSERT_EQ(got, want);
             }
         }
     }
