@@ -217,7 +217,8 @@ size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& sur
     const float exponent = static_cast<float>(settings.ex);
     // Converted values have no exponent bytes and mantissas to index tables by.
     if (hdr.pixel_format == PixelFormat::kXyze)
-        return WriteXyzFrame(*survey.data, hdr.width, hdr.height, scale, exponent, out);
+        return WriteXyzFrame(*survey.data, hdr.width, hdr.height, scale, exponent,
+                             XyzLanesFor(path), out);
     ToneTable table;
     table.bytes.reset(new uint8_t[256 * 256]);
     BuildToneTable(survey.tone.seen, scale, exponent, table.bytes.get());

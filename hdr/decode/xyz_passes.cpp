@@ -82,10 +82,10 @@ Failure XyzFirstPass(ImageData& data, int32_t width, int32_t height, const ToneS
 }
 
 size_t WriteXyzFrame(ImageData& data, int32_t width, int32_t height, float scale, float exponent,
-                     uint32_t* out) {
+                     XyzLanes lanes, uint32_t* out) {
     ChannelSteps steps;
     BuildChannelSteps(scale, exponent, steps);
-    PixelCache cache(steps, FastestXyzLanes());
+    PixelCache cache(steps, lanes);
     const DecodedRow row(width);
     ScanlineReader reader(data, width);
     for (int32_t r = 0; r < height && !reader.Repeats(); ++r) {

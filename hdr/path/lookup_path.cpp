@@ -69,6 +69,11 @@ void ToneMapRow(const RowView& row, const ToneTable& table, uint32_t* out, Looku
     }
 }
 
+XyzLanes XyzLanesFor(LookupPath path) {
+    return path == LookupPath::kAvx2 || path == LookupPath::kAvx512Vbmi ? XyzLanes::kAvx2
+                                                                        : XyzLanes::kSse2;
+}
+
 XyzLanes FastestXyzLanes() {
-    return CanRun(LookupPath::kAvx2) ? XyzLanes::kAvx2 : XyzLanes::kSse2;
+    return XyzLanesFor(FastestLookupPath());
 }

@@ -54,6 +54,10 @@ bool Avx2Pays(const RowView& row);
 // returned for the frame.
 void ToneMapRow(const RowView& row, const ToneTable& table, uint32_t* out, LookupPath path);
 
-// The lanes of XYZE conversions (hdr/tone/xyz.h), which give the same values in any: AVX2's
-// where the processor runs the AVX2 path, else SSE2's.
+// The lanes of XYZE conversions (hdr/tone/xyz.h), which give the same values in any, that go
+// with path: AVX2's with the AVX2 and AVX-512 VBMI paths, else SSE2's. A frame's second pass
+// takes those of its path, so that forcing a path forces its conversion too.
+XyzLanes XyzLanesFor(LookupPath path);
+
+// The lanes of the fastest path: XyzLanesFor(FastestLookupPath()).
 XyzLanes FastestXyzLanes();
