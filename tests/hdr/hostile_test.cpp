@@ -140,6 +140,14 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         EXPECT_LE(g_largest.load(), c.largest);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(DecodeFrame(hdr, {}, frame.data()).failure, c.failure);
+        // In bands, each thread's row is its own allocation: the largest stays the same.
+        for (int threads : {2, 8}) {
+            g_largest = 0;
+            EXPECT_EQ(DecodeFrame(hdr, {}, frame.data(), FastestLookupPath(), {}, nullptr, threads)
+                          .failure,
+                      c.failure);
+            EXPECT_LE(g_largest.load(), c.largest);
+        }
         EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
         const uint32_t expected = c.result > 0 ? 0xFF000000 : kGuardWord;
         const std::vector<uint32_t> words = frame.Words();
