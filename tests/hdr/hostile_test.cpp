@@ -17,12 +17,34 @@
 
 namespace {
 std::atomic<size_t> g_largest{0};
-}  // namespace
 
-void* operator new(size_t n) {
+void NoteAllocation(size_t n) {
     size_t seen = g_largest.load();
     while (n > seen && !g_largest.compare_exchange_weak(seen, n)) {
     }
+}
+}  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORAVOZ_TSAN 1
+#endif
+#endif
+
+#ifdef VORAVOZ_TSAN
+// ThreadSanitizer's runtime defines operator new itself: its allocator's hook sees every
+// allocation instead.
+#include <sanitizer/allocator_interface.h>
+namespace {
+void AllocationHook(const volatile void*, size_t n) {
+    NoteAllocation(n);
+}
+[[maybe_unused]] const int kHooked =
+    __sanitizer_install_malloc_and_free_hooks(AllocationHook, nullptr);
+}  // namespace
+#else
+void* operator new(size_t n) {
+    NoteAllocation(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -35,6 +57,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept {
     operator delete(p);
 }
+#endif
 
 namespace {
 
