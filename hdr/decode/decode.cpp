@@ -65,8 +65,8 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
                   SurveyFor purpose, ImageSurvey& survey);
 Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandStarts& starts);
 RowBand BandRows(int32_t height, const BandStarts& starts, int band);
-size_t PassesInBands(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
-                     const BandStarts& starts, LookupPath path, uint32_t* out);
+DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+                           const DecodeHook& hook, DataBlockSource* blocks, int bands);
 void SurveyBand(ImageData& data, int32_t width, const RowBand& band, bool clipping,
                 BandSurvey& survey);
 float MergeBandSurveys(std::vector<BandSurvey>& bands, bool clipping, double clip,
@@ -144,22 +144,20 @@ Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white,
 namespace {
 
 // Both passes; nothing is written to out before the first has found every scanline good. The
-// white point takes the exposure of the header read with the data: the version decoded. In
-// bands, a scan that checks every scanline takes the first pass's place up to the file's stamp,
-// and the bands' first passes, which then cannot fail, run with their second.
+// white point takes the exposure of the header read with the data: the version decoded.
 DecodeOutcome Frame(Hdr& hdr, const ToneSettings& requested, uint32_t* out, LookupPath path,
                     const DecodeHook& hook, DataBlockSource* blocks, int threads) {
     if (!out || !hdr.file) return {};
     const ToneSettings settings = ExposedSettings(requested, hdr);
-    ImageSurvey survey;
     const int bands = FrameBands(hdr, threads);
-    BandStarts starts(bands > 1 ? size_t(bands) + 1 : 0);
-    const Failure failure = Survey(hdr, settings, SurveyFor::kFrame, survey, starts, hook, blocks);
+    if (bands > 1) return FrameInBands(hdr, settings, out, path, hook, blocks, bands);
+    ImageSurvey survey;
+    BandStarts one_band;
+    const Failure failure =
+        Survey(hdr, settings, SurveyFor::kFrame, survey, one_band, hook, blocks);
     if (failure != Failure::kNone) return {0, failure};
     // Just past the last scanline, as a reader that went through the file would leave it.
-    const size_t end = !starts.empty()  ? PassesInBands(hdr, settings, survey, starts, path, out)
-                       : hdr.height > 0 ? WriteFrame(hdr, settings, survey, path, out)
-                                        : 0;
+    const size_t end = hdr.height > 0 ? WriteFrame(hdr, settings, survey, path, out) : 0;
     std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(end)), SEEK_SET);
     return {hdr.width * hdr.height * 4, Failure::kNone};
 }
@@ -292,45 +290,59 @@ RowBand BandRows(int32_t height, const BandStarts& starts, int band) {
     return RowBand{first, next - first, starts[size_t(band)]};
 }
 
-// Both passes of a frame whose data ScanRows has checked, in bands on a team of threads: each
-// band's first pass (which cannot fail), the surveys merged, the table's rows, its words (by the
-// caller), then each band's second pass. Returns where the scanlines end. The host's buffer is
-// written only in the second passes, all of which run where the words could be built; where they
-// could not, the exception is raised again once every thread has ended, out untouched.
-size_t PassesInBands(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
-                     const BandStarts& starts, LookupPath path, uint32_t* out) {
+// Both passes in bands on a team of threads, started while the caller (member 0) reads the data:
+// the scan, which checks every scanline and finds where each band starts, and the file's stamp
+// (Survey, with its hook); then each band's first pass (which can no longer fail), the surveys
+// merged, the table's rows, its words (by the caller), and each band's second pass. What the
+// frame needs beyond the data is allocated once the scan has found it good, as in one band. The
+// host's buffer is written only in the second passes, which run only where everything before
+// them succeeded; an exception on the caller's part is raised again once every thread has ended.
+DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+                           const DecodeHook& hook, DataBlockSource* blocks, int bands) {
     const int32_t width = hdr.width, height = hdr.height;
-    const int bands = int(starts.size()) - 1;
     const bool clipping = ClipApplies(settings.upper, settings.clip);
     const int64_t clip_pixels = clipping ? int64_t{width} * height : 0;
-    std::vector<BandSurvey> band_surveys;
-    band_surveys.reserve(size_t(bands));
-    for (int b = 0; b < bands; ++b) band_surveys.emplace_back(width, clip_pixels, settings.clip);
-    ToneTable table;
-    table.bytes.reset(new uint8_t[256 * 256]);
     const float exponent = static_cast<float>(settings.ex);
+    ImageSurvey survey;
+    BandStarts starts(size_t(bands) + 1);
+    std::vector<BandSurvey> band_surveys;
+    ToneTable table;
+    Failure failure = Failure::kNone;
+    std::exception_ptr raised;
     float scale = 0.0f;
     LookupPath taken = path;
-    std::exception_ptr raised;
-    ImageData& data = *survey.data;
+    // Runs part on the caller alone; whatever it throws ends the frame once all have ended.
+    const auto on_caller = [&raised](int member, const auto& part) {
+        if (member != 0 || raised) return;
+        try {
+            part();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    };
     RunTeam(bands, [&](int member, int members, Team& team) {
+        on_caller(member, [&] {
+            failure = Survey(hdr, settings, SurveyFor::kFrame, survey, starts, hook, blocks);
+            if (failure != Failure::kNone) return;
+            band_surveys.reserve(size_t(bands));
+            for (int b = 0; b < bands; ++b)
+                band_surveys.emplace_back(width, clip_pixels, settings.clip);
+            table.bytes.reset(new uint8_t[256 * 256]);
+        });
+        team.Wait();
+        if (failure != Failure::kNone || raised) return;
+        ImageData& data = *survey.data;
         for (int b = member; b < bands; b += members)
             SurveyBand(data, width, BandRows(height, starts, b), clipping, band_surveys[size_t(b)]);
         team.Wait();
-        if (member == 0) {
+        on_caller(member, [&] {
             survey.white = MergeBandSurveys(band_surveys, clipping, settings.clip, survey.tone);
             scale = WhiteScale(survey.white, settings.upper);
-        }
+        });
         team.Wait();
         BuildToneRows(survey.tone.seen, scale, exponent, member, members, table.bytes.get());
         team.Wait();
-        if (member == 0) {
-            try {
-                taken = FramePath(path, survey.tone.seen, table);
-            } catch (...) {
-                raised = std::current_exception();
-            }
-        }
+        on_caller(member, [&] { taken = FramePath(path, survey.tone.seen, table); });
         team.Wait();
         if (raised) return;
         for (int b = member; b < bands; b += members)
@@ -338,7 +350,10 @@ size_t PassesInBands(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& 
                       band_surveys[size_t(b)].row.view, out);
     });
     if (raised) std::rethrow_exception(raised);
-    return starts.back();
+    if (failure != Failure::kNone) return {0, failure};
+    // Just past the last scanline, as a reader that went through the file would leave it.
+    std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(starts.back())), SEEK_SET);
+    return {width * height * 4, Failure::kNone};
 }
 
 // One band's first pass over good scanlines: its own survey and, when clipping, its counts.

@@ -1,19 +1,40 @@
 #include "hdr/decode/team.h"
 
+#include <emmintrin.h>
+
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+namespace {
+
+// How long a member that arrives early checks for the others before it sleeps.
+constexpr std::chrono::microseconds kCheckFor{20};
+
+}  // namespace
+
 void Team::Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const unsigned round = round_;
-    if (++arrived_ == members_) {
-        arrived_ = 0;
-        ++round_;
+    const unsigned round = round_.load(std::memory_order_acquire);
+    // members_ is set before any member runs and never changes after.
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members_) {
+        arrived_.store(0, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            round_.store(round + 1, std::memory_order_release);
+        }
         changed_.notify_all();
         return;
     }
-    changed_.wait(lock, [&] { return round_ != round; });
+    const auto until = std::chrono::steady_clock::now() + kCheckFor;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (round_.load(std::memory_order_acquire) != round) return;
+            _mm_pause();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return round_.load(std::memory_order_acquire) != round; });
 }
 
 // The count of members, once the caller has started every thread it could.

@@ -3,6 +3,7 @@
 // The threads of one call: started by the call that needs them and joined before it returns, so
 // that none outlives what it serves or runs while the module loads or unloads.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -11,7 +12,9 @@
 class Team {
   public:
     // Returns once every member has called Wait as often as this one has, this call included:
-    // what each wrote before it is then seen by all.
+    // what each wrote before it is then seen by all. A member that arrives early checks for the
+    // others for 20 microseconds before it sleeps: the parts between two waits take about as
+    // long on every member, and a sleeping thread takes longer than that to wake.
     void Wait();
 
   private:
@@ -21,8 +24,8 @@ class Team {
     std::mutex mutex_;
     std::condition_variable changed_;
     int members_ = 0;  // 0 until every thread that could be started is
-    int arrived_ = 0;
-    unsigned round_ = 0;
+    std::atomic<int> arrived_{0};
+    std::atomic<unsigned> round_{0};  // counts the waits all members have passed
 };
 
 // Runs work(member, members, team) on the caller, as member 0, and on up to wanted - 1 threads
