@@ -83,8 +83,8 @@ std::string RunName(const FrameRun& run) {
 int Frame(const std::string& path, uint32_t* out, const FrameRun& run) {
     Hdr hdr;
     hdr.Open(path.c_str());
-    return HostResult(
-        DecodeFrame(hdr, ToneSettings{}, out, run.lookup, {}, &ModuleKeptBlock(), run.threads));
+    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, run.lookup, {}, &ModuleKeptBlock(),
+                                  run.threads, &ModuleKeptThreads()));
 }
 
 // Runs exactly frames frames of the image at path each way of runs, untimed. False when one

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "hdr/decode/team.h"
 #include "hdr/decode/xyz_passes.h"
 #include "hdr/image/decoded_row.h"
 #include "hdr/tone/clip.h"
@@ -53,7 +52,8 @@ struct BandSurvey {
 };
 
 DecodeOutcome Frame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
-                    const DecodeHook& hook, DataBlockSource* blocks, int threads);
+                    const DecodeHook& hook, DataBlockSource* blocks, int threads,
+                    ThreadSource* kept_threads);
 int FrameBands(const Hdr& hdr, int threads);
 Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
                BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks);
@@ -66,7 +66,8 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
 Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandStarts& starts);
 RowBand BandRows(int32_t height, const BandStarts& starts, int band);
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
-                           const DecodeHook& hook, DataBlockSource* blocks, int bands);
+                           const DecodeHook& hook, DataBlockSource* blocks, int bands,
+                           ThreadSource* kept_threads);
 void SurveyBand(ImageData& data, int32_t width, const RowBand& band, bool clipping,
                 BandSurvey& survey);
 float MergeBandSurveys(std::vector<BandSurvey>& bands, bool clipping, double clip,
@@ -85,7 +86,8 @@ int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
 
 DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                          const ToneSettings& settings, uint32_t* out, LookupPath lookup,
-                         const DecodeHook& hook, DataBlockSource* blocks, int threads) {
+                         const DecodeHook& hook, DataBlockSource* blocks, int threads,
+                         ThreadSource* kept_threads) {
     try {
         DecodeOutcome outcome;
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -97,7 +99,7 @@ DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                 outcome = {0,
                            hdr.Unchanged(0, false) ? Failure::kOtherSize : Failure::kFileChanged};
             else
-                outcome = Frame(hdr, settings, out, lookup, hook, blocks, threads);
+                outcome = Frame(hdr, settings, out, lookup, hook, blocks, threads, kept_threads);
             if (outcome.failure != Failure::kFileChanged) break;
         }
         return outcome;
@@ -107,9 +109,10 @@ DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
 }
 
 DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
-                          const DecodeHook& hook, DataBlockSource* blocks, int threads) {
+                          const DecodeHook& hook, DataBlockSource* blocks, int threads,
+                          ThreadSource* kept_threads) {
     try {
-        return Frame(hdr, settings, out, path, hook, blocks, threads);
+        return Frame(hdr, settings, out, path, hook, blocks, threads, kept_threads);
     } catch (...) {
         return {0, Failure::kRaised};
     }
@@ -146,11 +149,12 @@ namespace {
 // Both passes; nothing is written to out before the first has found every scanline good. The
 // white point takes the exposure of the header read with the data: the version decoded.
 DecodeOutcome Frame(Hdr& hdr, const ToneSettings& requested, uint32_t* out, LookupPath path,
-                    const DecodeHook& hook, DataBlockSource* blocks, int threads) {
+                    const DecodeHook& hook, DataBlockSource* blocks, int threads,
+                    ThreadSource* kept_threads) {
     if (!out || !hdr.file) return {};
     const ToneSettings settings = ExposedSettings(requested, hdr);
     const int bands = FrameBands(hdr, threads);
-    if (bands > 1) return FrameInBands(hdr, settings, out, path, hook, blocks, bands);
+    if (bands > 1) return FrameInBands(hdr, settings, out, path, hook, blocks, bands, kept_threads);
     ImageSurvey survey;
     BandStarts one_band;
     const Failure failure =
@@ -290,15 +294,17 @@ RowBand BandRows(int32_t height, const BandStarts& starts, int band) {
     return RowBand{first, next - first, starts[size_t(band)]};
 }
 
-// Both passes in bands on a team of threads, started while the caller (member 0) reads the data:
-// the scan, which checks every scanline and finds where each band starts, and the file's stamp
-// (Survey, with its hook); then each band's first pass (which can no longer fail), the surveys
-// merged, the table's rows, its words (by the caller), and each band's second pass. What the
-// frame needs beyond the data is allocated once the scan has found it good, as in one band. The
-// host's buffer is written only in the second passes, which run only where everything before
-// them succeeded; an exception on the caller's part is raised again once every thread has ended.
+// Both passes in bands on a team of threads (kept_threads' where it lends them), which wait while
+// the caller (member 0) reads the data: the scan, which checks every scanline and finds where
+// each band starts, and the file's stamp (Survey, with its hook); then each band's first pass
+// (which can no longer fail), the surveys merged, the table's rows, its words (by the caller), and
+// each band's second pass. What the frame needs beyond the data is allocated once the scan has
+// found it good, as in one band. The host's buffer is written only in the second passes, which run
+// only where everything before them succeeded; an exception on the caller's part is raised again
+// once every thread has ended.
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
-                           const DecodeHook& hook, DataBlockSource* blocks, int bands) {
+                           const DecodeHook& hook, DataBlockSource* blocks, int bands,
+                           ThreadSource* kept_threads) {
     const int32_t width = hdr.width, height = hdr.height;
     const bool clipping = ClipApplies(settings.upper, settings.clip);
     const int64_t clip_pixels = clipping ? int64_t{width} * height : 0;
@@ -320,35 +326,39 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
             raised = std::current_exception();
         }
     };
-    RunTeam(bands, [&](int member, int members, Team& team) {
-        on_caller(member, [&] {
-            failure = Survey(hdr, settings, SurveyFor::kFrame, survey, starts, hook, blocks);
-            if (failure != Failure::kNone) return;
-            band_surveys.reserve(size_t(bands));
-            for (int b = 0; b < bands; ++b)
-                band_surveys.emplace_back(width, clip_pixels, settings.clip);
-            table.bytes.reset(new uint8_t[256 * 256]);
-        });
-        team.Wait();
-        if (failure != Failure::kNone || raised) return;
-        ImageData& data = *survey.data;
-        for (int b = member; b < bands; b += members)
-            SurveyBand(data, width, BandRows(height, starts, b), clipping, band_surveys[size_t(b)]);
-        team.Wait();
-        on_caller(member, [&] {
-            survey.white = MergeBandSurveys(band_surveys, clipping, settings.clip, survey.tone);
-            scale = WhiteScale(survey.white, settings.upper);
-        });
-        team.Wait();
-        BuildToneRows(survey.tone.seen, scale, exponent, member, members, table.bytes.get());
-        team.Wait();
-        on_caller(member, [&] { taken = FramePath(path, survey.tone.seen, table); });
-        team.Wait();
-        if (raised) return;
-        for (int b = member; b < bands; b += members)
-            WriteBand(data, width, height, BandRows(height, starts, b), table, taken,
-                      band_surveys[size_t(b)].row.view, out);
-    });
+    RunTeam(
+        bands,
+        [&](int member, int members, Team& team) {
+            on_caller(member, [&] {
+                failure = Survey(hdr, settings, SurveyFor::kFrame, survey, starts, hook, blocks);
+                if (failure != Failure::kNone) return;
+                band_surveys.reserve(size_t(bands));
+                for (int b = 0; b < bands; ++b)
+                    band_surveys.emplace_back(width, clip_pixels, settings.clip);
+                table.bytes.reset(new uint8_t[256 * 256]);
+            });
+            team.Wait();
+            if (failure != Failure::kNone || raised) return;
+            ImageData& data = *survey.data;
+            for (int b = member; b < bands; b += members)
+                SurveyBand(data, width, BandRows(height, starts, b), clipping,
+                           band_surveys[size_t(b)]);
+            team.Wait();
+            on_caller(member, [&] {
+                survey.white = MergeBandSurveys(band_surveys, clipping, settings.clip, survey.tone);
+                scale = WhiteScale(survey.white, settings.upper);
+            });
+            team.Wait();
+            BuildToneRows(survey.tone.seen, scale, exponent, member, members, table.bytes.get());
+            team.Wait();
+            on_caller(member, [&] { taken = FramePath(path, survey.tone.seen, table); });
+            team.Wait();
+            if (raised) return;
+            for (int b = member; b < bands; b += members)
+                WriteBand(data, width, height, BandRows(height, starts, b), table, taken,
+                          band_surveys[size_t(b)].row.view, out);
+        },
+        kept_threads);
     if (raised) std::rethrow_exception(raised);
     if (failure != Failure::kNone) return {0, failure};
     // Just past the last scanline, as a reader that went through the file would leave it.

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "hdr/failure.h"
+#include "hdr/decode/team.h"
 #include "hdr/header/hdr.h"
 #include "hdr/image/data_block.h"
 #include "hdr/image/image_data.h"
@@ -49,24 +50,27 @@ struct DecodeOutcome {
 // once more from the start, header included: the new version, complete, is the one to show.
 // Fails, out untouched, as DecodeFrame does, with kFileChanged when the file changed during
 // both readings, and with kOtherSize when its header gives another size (a file that cannot be
-// opened gives 0 x 0). hook and blocks as in SurveyImage, in both readings; threads as in
-// DecodeFrame. A white point in the scene's units (settings.exposure_free_upper) takes the
-// EXPOSURE lines of the version read.
+// opened gives 0 x 0). hook and blocks as in SurveyImage, in both readings; threads and
+// kept_threads as in DecodeFrame. A white point in the scene's units (settings.exposure_free_upper)
+// takes the EXPOSURE lines of the version read.
 DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                          const ToneSettings& settings, uint32_t* out,
                          LookupPath lookup = FastestLookupPath(), const DecodeHook& hook = {},
-                         DataBlockSource* blocks = nullptr, int threads = kAutoThreads);
+                         DataBlockSource* blocks = nullptr, int threads = kAutoThreads,
+                         ThreadSource* kept_threads = nullptr);
 
 // Hdr::Decode's contract with the reason of a failure: writes the width*height BGRA frame of
 // hdr's data, bottom-up, into out; no bytes when out is null, hdr has no open file or the image
 // no rows. The lookups take path (one that CanRun accepts; FramePath decides the loop); hook
 // and blocks as in SurveyImage. Leaves the file just past the last scanline. The white point is
 // ExposedSettings(settings, hdr)'s (hdr/tone/exposure.h), as in SurveyImage and ImageWhitePoint.
-// threads (kAutoThreads, or 1 to kMaxFrameThreads) splits the rows among threads started and
-// joined within the call; a failure is then still the first bad scanline's in file order.
+// threads (kAutoThreads, or 1 to kMaxFrameThreads) splits the rows among threads: lent by
+// kept_threads where it lends them, else started and joined within the call. A failure is then
+// still the first bad scanline's in file order.
 DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
                           LookupPath path = FastestLookupPath(), const DecodeHook& hook = {},
-                          DataBlockSource* blocks = nullptr, int threads = kAutoThreads);
+                          DataBlockSource* blocks = nullptr, int threads = kAutoThreads,
+                          ThreadSource* kept_threads = nullptr);
 
 // What the first pass learns of an image.
 struct ImageSurvey {
