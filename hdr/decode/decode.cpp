@@ -17,11 +17,14 @@
 namespace {
 
 // A frame of at least this many pixels is split among threads when its caller lets the decoder
-// choose; below it the threads' start and the merging of their surveys cost about what they save.
+// choose: measured, 1280x720 frames gain a fifth to a third on 4 threads (natively and under
+// Wine), smaller ones gain little or lose.
 constexpr int64_t kThreadedPixels = 1280 * 720;
-// The threads it takes then, where the processor has as many: beyond them the serial part (the
-// read, the scan, the tables' words) leaves little to gain.
+// The threads it takes then, where the processor has as many: 4, and 8 from half a 3840x2160
+// frame, where 8 gain a tenth to a fifth more; at 1920x1080, 8 gain no more than 4.
 constexpr int kDefaultThreads = 4;
+constexpr int kLargeFrameThreads = 8;
+constexpr int64_t kLargeFramePixels = 3840 * 2160 / 2;
 
 // What the first pass is for.
 enum class SurveyFor {
@@ -172,10 +175,14 @@ int FrameBands(const Hdr& hdr, int threads) {
     if (hdr.pixel_format != PixelFormat::kRgbe || hdr.width <= 0 || hdr.height <= 0) return 1;
     int64_t wanted = threads;
     if (threads == kAutoThreads) {
-        if (int64_t{hdr.width} * hdr.height < kThreadedPixels) return 1;
-        // Where the runtime cannot tell the processor count (0), the default stands.
+        const int64_t pixels = int64_t{hdr.width} * hdr.height;
+        if (pixels < kThreadedPixels) return 1;
+        const int threads_for_size =
+            pixels >= kLargeFramePixels ? kLargeFrameThreads : kDefaultThreads;
+        // Where the runtime cannot tell the processor count (0), the size's count stands.
         const unsigned processors = std::thread::hardware_concurrency();
-        wanted = processors > 0 ? std::min<unsigned>(kDefaultThreads, processors) : kDefaultThreads;
+        wanted =
+            processors > 0 ? std::min<int64_t>(threads_for_size, processors) : threads_for_size;
     }
     return int(std::clamp<int64_t>(wanted, 1, std::min<int64_t>(hdr.height, kMaxFrameThreads)));
 }
