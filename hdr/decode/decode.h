@@ -4,9 +4,12 @@
 // image's data, read once, so the host's buffer is written only once every scanline is known
 // good: the first checks every scanline and surveys the image (SurveyImage, which also serves a
 // caller that wants only an image's own white point), the second decodes the same bytes again
-// and writes the frame. It keeps nothing between calls: beyond the data (in a block its caller
-// may lend), only a row, the tone tables and (when clip decides the white point) the clip counts
-// are held while it runs. XYZE images take passes of their own (hdr/decode/xyz_passes.h).
+// and writes the frame. A large frame's rows are split into bands, both passes of each on a
+// thread of its own, after a scan that checks every scanline (DecodeFrame's threads). It keeps
+// nothing between calls: beyond the data (in a block its caller may lend), only a row for each
+// band, the tone tables and (when clip decides the white point) the clip counts of each band are
+// held while it runs; threads its caller may lend too. XYZE images take passes of their own
+// (hdr/decode/xyz_passes.h), on one thread.
 
 #include <cstdint>
 #include <functional>
