@@ -54,25 +54,50 @@ bool ImageSize(const std::string& path, int& width, int& height) {
     return true;
 }
 
-// One frame as the host asks for it: open the file, decode and tone-map it into out on lookup.
-// Returns the bytes written (HostResult).
-int Frame(const std::string& path, uint32_t* out, LookupPath lookup) {
-    Hdr hdr;
-    hdr.Open(path.c_str());
-    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, lookup, {}, &ModuleKeptBlock()));
+// One way to decode a frame: a lookup path and a thread count (DecodeFrame's threads).
+struct FrameRun {
+    LookupPath lookup;
+    int threads;
+};
+
+// Every path at every thread count of threads (the decoder's choice when none is listed).
+std::vector<FrameRun> FrameRuns(const std::vector<LookupPath>& paths,
+                                const std::vector<int>& threads) {
+    const std::vector<int> counts = threads.empty() ? std::vector<int>{kAutoThreads} : threads;
+    std::vector<FrameRun> runs;
+    for (LookupPath p : paths)
+        for (int count : counts) runs.push_back({p, count});
+    return runs;
 }
 
-// Runs exactly frames frames of the image at path on each of paths, untimed. False when one
+// "AVX2 lookups", with the thread count where one is chosen: "AVX2 lookups, 4 threads".
+std::string RunName(const FrameRun& run) {
+    std::string name = std::string(LookupPathName(run.lookup)) + " lookups";
+    if (run.threads != kAutoThreads)
+        name += ", " + std::to_string(run.threads) + (run.threads == 1 ? " thread" : " threads");
+    return name;
+}
+
+// One frame as the host asks for it: open the file, decode and tone-map it into out as run
+// says. Returns the bytes written (HostResult).
+int Frame(const std::string& path, uint32_t* out, const FrameRun& run) {
+    Hdr hdr;
+    hdr.Open(path.c_str());
+    return HostResult(DecodeFrame(hdr, ToneSettings{}, out, run.lookup, {}, &ModuleKeptBlock(),
+                                  run.threads, &ModuleKeptThreads()));
+}
+
+// Runs exactly frames frames of the image at path each way of runs, untimed. False when one
 // fails.
-bool RunFrames(const std::string& path, const std::string& name,
-               const std::vector<LookupPath>& paths, int frames) {
+bool RunFrames(const std::string& path, const std::string& name, const std::vector<FrameRun>& runs,
+               int frames) {
     int width = 0, height = 0;
     if (!ImageSize(path, width, height)) return false;
     std::vector<uint32_t> out(size_t(width) * size_t(height));
-    for (LookupPath p : paths) {
+    for (const FrameRun& run : runs) {
         for (int i = 0; i < frames; ++i)
-            if (Frame(path, out.data(), p) != width * height * 4) return false;
-        std::printf("| %s | %s lookups | frames: %d |\n", name.c_str(), LookupPathName(p), frames);
+            if (Frame(path, out.data(), run) != width * height * 4) return false;
+        std::printf("| %s | %s | frames: %d |\n", name.c_str(), RunName(run).c_str(), frames);
     }
     return true;
 }
@@ -84,8 +109,11 @@ bool IsXyze(const std::string& path) {
     return hdr.pixel_format == PixelFormat::kXyze;
 }
 
+// Times the floor and every way of asked_runs in each round; where runs of several thread
+// counts are asked, each is also set against the first count's frame on its path in the same
+// round.
 bool TimeFile(const std::string& path, const std::string& name,
-              const std::vector<LookupPath>& asked_paths) {
+              const std::vector<FrameRun>& asked_runs) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::fseek(f, 0, SEEK_END);
@@ -95,27 +123,35 @@ bool TimeFile(const std::string& path, const std::string& name,
     if (!ImageSize(path, width, height)) return false;
     const bool xyze = IsXyze(path);
     std::vector<uint32_t> out(size_t(width) * size_t(height));
-    const auto frame = [&](LookupPath lookup) { return Frame(path, out.data(), lookup); };
+    const auto frame = [&](const FrameRun& run) { return Frame(path, out.data(), run); };
     const auto floor = [&] {
         std::FILE* in = std::fopen(path.c_str(), "rb");
         const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
         std::fclose(in);
         std::fill(out.begin(), out.end(), 0xFF000000u | bytes[n / 2]);
     };
-    // XYZE frames take their own value loop whatever the path: time it once.
-    const std::vector<LookupPath> paths =
-        xyze ? std::vector<LookupPath>{FastestLookupPath()} : asked_paths;
+    // XYZE frames take their own value loop on one thread whatever the path and the count: time
+    // it once.
+    const std::vector<FrameRun> runs =
+        xyze ? std::vector<FrameRun>{{FastestLookupPath(), asked_runs.front().threads}}
+             : asked_runs;
+    // The run each is set against: the first of its path.
+    std::vector<size_t> first_of_path(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i)
+        first_of_path[i] = i > 0 && runs[i - 1].lookup == runs[i].lookup ? first_of_path[i - 1] : i;
+    const bool counts = runs.size() > 1 && first_of_path.back() != runs.size() - 1;
     // A warm-up round fills the page cache and the allocator's lists.
     floor();
-    for (LookupPath p : paths)
-        if (frame(p) != width * height * 4) return false;
+    for (const FrameRun& run : runs)
+        if (frame(run) != width * height * 4) return false;
     std::vector<double> floor_ms;
-    std::vector<std::vector<double>> ms(paths.size()), ratios(paths.size());
+    std::vector<std::vector<double>> ms(runs.size()), ratios(runs.size()), paired(runs.size());
     for (int round = 0; round < kRounds; ++round) {
         floor_ms.push_back(TimeOnce(floor));
-        for (size_t i = 0; i < paths.size(); ++i) {
-            ms[i].push_back(TimeOnce([&] { frame(paths[i]); }));
+        for (size_t i = 0; i < runs.size(); ++i) {
+            ms[i].push_back(TimeOnce([&] { frame(runs[i]); }));
             ratios[i].push_back(ms[i].back() / floor_ms.back());
+            paired[i].push_back(ms[i].back() / ms[first_of_path[i]].back());
         }
     }
     // The file's stamp, taken twice by every frame (before the header, after the last read):
@@ -131,13 +167,15 @@ bool TimeFile(const std::string& path, const std::string& name,
     const Spread fl = SpreadOf(floor_ms);
     std::printf("| %s | floor: read file + write frame | %.2f (%.2f-%.2f) | 1.00 |\n", name.c_str(),
                 fl.median, fl.low, fl.high);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const Spread t = SpreadOf(ms[i]), r = SpreadOf(ratios[i]);
-        const std::string loop = xyze ? std::string("XYZE value loop")
-                                      : std::string(LookupPathName(paths[i])) + " lookups" +
-                                            (paths[i] == FastestLookupPath() ? " (selected)" : "");
-        std::printf("| %s | frame, %s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |\n", name.c_str(),
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Spread t = SpreadOf(ms[i]), r = SpreadOf(ratios[i]), c = SpreadOf(paired[i]);
+        const std::string loop =
+            xyze ? std::string("XYZE value loop")
+                 : RunName(runs[i]) + (runs[i].lookup == FastestLookupPath() ? " (selected)" : "");
+        std::printf("| %s | frame, %s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |", name.c_str(),
                     loop.c_str(), t.median, t.low, t.high, r.median, r.low, r.high);
+        if (counts) std::printf(" %.2f (%.2f-%.2f) |", c.median, c.low, c.high);
+        std::printf("\n");
     }
     const Spread p = SpreadOf(pair_ms);
     std::printf("| %s | the frame's two file stamps | %.4f (%.4f-%.4f) | |\n", name.c_str(),
@@ -191,13 +229,19 @@ int main(int argc, char** argv) {
     // Frames are timed as the host reads them: with a handle of the module open, which keeps the
     // block of a frame's data between frames and lends it to each.
     KeptBlockHandleOpened();
-    if (options.frames < 0) {
+    const std::vector<FrameRun> runs = FrameRuns(paths, options.threads);
+    if (options.frames < 0 && options.threads.size() > 1) {
+        std::printf(
+            "| image | measurement | ms, median (range) of %d | x floor | x %d thread%s |\n",
+            kRounds, options.threads.front(), options.threads.front() == 1 ? "" : "s");
+        std::printf("|---|---|---:|---:|---:|\n");
+    } else if (options.frames < 0) {
         std::printf("| image | measurement | ms, median (range) of %d | x floor |\n", kRounds);
         std::printf("|---|---|---:|---:|\n");
     }
     for (const auto& [path, name] : files) {
-        const bool done = options.frames < 0 ? TimeFile(path, name, paths)
-                                             : RunFrames(path, name, paths, options.frames);
+        const bool done = options.frames < 0 ? TimeFile(path, name, runs)
+                                             : RunFrames(path, name, runs, options.frames);
         if (!done) {
             std::fprintf(stderr, "cannot decode %s\n", path.c_str());
             return 1;

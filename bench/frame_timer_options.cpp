@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hdr/decode/decode.h"
+
 namespace {
 
 constexpr int kMaxSide = 65535;
@@ -25,6 +27,20 @@ bool ParseSize(const std::string& text, std::pair<int, int>& size) {
     if (width < 1 || height < 1) return false;
     size = {width, height};
     return true;
+}
+
+// Thread counts separated by commas, each 1 to kMaxFrameThreads.
+bool ParseThreads(const std::string& text, std::vector<int>& threads) {
+    threads.clear();
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        const int count = ParseCount(text.substr(from, comma - from).c_str(), kMaxFrameThreads);
+        if (count < 1) return false;
+        threads.push_back(count);
+        if (comma == std::string::npos) return true;
+        from = comma + 1;
+    }
 }
 
 }  // namespace
@@ -84,6 +100,11 @@ bool ParseFrameTimerOptions(int argc, char** argv, FrameTimerOptions& options, s
             options.frames = ParseCount(value.c_str(), kMaxFrames);
             if (options.frames < 0) {
                 error = "--frames takes a count from 0 to 1000000, not " + value;
+                return false;
+            }
+        } else if (arg == "--threads") {
+            if (!ParseThreads(value, options.threads)) {
+                error = "--threads takes counts from 1 to 8 separated by commas, not " + value;
                 return false;
             }
         } else {

@@ -6,7 +6,8 @@
 // exponent of 0 gives only white pixels; a header that claims more scanlines than the bytes
 // after it can hold (each takes at least 4) fails without touching or allocating the frame.
 // Frames with pixels must also equal, byte for byte, those of the float-plane reference decoder
-// of the tests, and the scalar lookups must give the frame of the fastest ones. The harness itself
+// of the tests, and the scalar lookups must give the frame of the fastest ones; rows decoded in
+// bands on several threads give the frame and failure of one band. The harness itself
 // only decodes frames of up to kMaxPixels (the caller owns a frame that large); beyond that it
 // checks only the refusal just described.
 
@@ -57,21 +58,24 @@ const std::string& WriteInput(const uint8_t* data, size_t size) {
 struct Decoded {
     int result;
     std::vector<uint32_t> frame;  // empty unless the decode succeeded
+    Failure failure;              // the reason, where DecodeFrame named it
     bool operator==(const Decoded& o) const { return result == o.result && frame == o.frame; }
 };
 
-// Decodes into a guarded frame (with Hdr::Decode, or on the given lookup path) and checks the
-// contract.
-Decoded DecodeChecked(Hdr& hdr, ToneSettings t, int64_t pixels, const LookupPath* path = nullptr) {
+// Decodes into a guarded frame (with Hdr::Decode, or on the given lookup path and threads) and
+// checks the contract.
+Decoded DecodeChecked(Hdr& hdr, ToneSettings t, int64_t pixels, const LookupPath* path = nullptr,
+                      int threads = kAutoThreads) {
     GuardedFrame buffer{size_t(pixels)};
     uint32_t* out = buffer.data();
-    const int result =
-        path ? HostResult(DecodeFrame(hdr, t, out, *path)) : hdr.Decode(t.upper, t.ex, out, t.clip);
+    const DecodeOutcome outcome =
+        path ? DecodeFrame(hdr, t, out, *path, {}, nullptr, threads) : DecodeOutcome{};
+    const int result = path ? HostResult(outcome) : hdr.Decode(t.upper, t.ex, out, t.clip);
     FUZZ_CHECK(buffer.GuardsIntact());
     if (result == -2 || result == 0) {
         FUZZ_CHECK(result == -2 || pixels == 0);
         FUZZ_CHECK(buffer.Untouched());
-        return {result, {}};
+        return {result, {}, outcome.failure};
     }
     FUZZ_CHECK(result == pixels * 4);
     const std::vector<uint32_t> frame = buffer.Words();
@@ -79,7 +83,7 @@ Decoded DecodeChecked(Hdr& hdr, ToneSettings t, int64_t pixels, const LookupPath
         FUZZ_CHECK(w >> 24 == 0xFF);
         if (static_cast<float>(t.ex) == 0.0f) FUZZ_CHECK(w == 0xFFFFFFFF);
     }
-    return {result, frame};
+    return {result, frame, outcome.failure};
 }
 
 }  // namespace
@@ -121,7 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Decoded fast = DecodeChecked(hdr, extra, pixels);
     FUZZ_CHECK(fast.result == first.result);
     const LookupPath scalar = LookupPath::kScalar;
-    FUZZ_CHECK(DecodeChecked(hdr, extra, pixels, &scalar) == fast);
+    const Decoded one_band = DecodeChecked(hdr, extra, pixels, &scalar, 1);
+    FUZZ_CHECK(one_band == fast);
+    const Decoded bands = DecodeChecked(hdr, extra, pixels, &scalar, 2 + int(size % 7));
+    FUZZ_CHECK(bands == one_band);
+    FUZZ_CHECK(bands.failure == one_band.failure);
     // The reference reads every claimed row, so it runs only where rows take bytes.
     if (pixels > 0) {
         std::vector<uint32_t> reference(size_t(pixels), kGuardWord);

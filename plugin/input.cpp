@@ -43,9 +43,9 @@ int ReadFrame(InputHandle& h, int frame, void* buf) {
     // The host's buffer holds the opened file's size: a file of another size fails.
     const FrameWhite white = FrameWhitePoint(h, frame);
     const ToneSettings tone{white.upper, h.settings.ex, h.settings.clip, white.exposure_free_upper};
-    const int bytes = HostResult(DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone,
-                                            static_cast<uint32_t*>(buf), FastestLookupPath(), {},
-                                            &ModuleKeptBlock()));
+    const int bytes = HostResult(DecodeFile(
+        path, h.bitmap.biWidth, h.bitmap.biHeight, tone, static_cast<uint32_t*>(buf),
+        FastestLookupPath(), {}, &ModuleKeptBlock(), kAutoThreads, &ModuleKeptThreads()));
     return bytes > 0 ? bytes : 0;
 }
 

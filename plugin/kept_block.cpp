@@ -6,8 +6,9 @@
 namespace {
 
 std::atomic<int> open_handles{0};
-std::atomic<bool> in_use{false};  // held by the call that uses the block, or that frees it
-uint8_t* kept = nullptr;          // read and written only while in_use is held
+std::atomic<bool> in_use{false};          // held by the call that uses the block, or that frees it
+std::atomic<bool> threads_in_use{false};  // likewise for the threads
+uint8_t* kept = nullptr;                  // read and written only while in_use is held
 size_t kept_bytes = 0;
 
 bool TakeBlock() {
@@ -55,6 +56,41 @@ class KeptBlock final : public DataBlockSource {
     }
 };
 
+// The kept threads: made in place and never destroyed, so that nothing joins them while the
+// module unloads; the last close ends them.
+KeptThreads& Threads() {
+    alignas(KeptThreads) static unsigned char place[sizeof(KeptThreads)];
+    static KeptThreads* const threads = new (place) KeptThreads;
+    return *threads;
+}
+
+bool TakeThreads() {
+    return !threads_in_use.exchange(true, std::memory_order_acquire);
+}
+void GiveBackThreads() {
+    threads_in_use.store(false, std::memory_order_release);
+}
+
+// As FreeIfNoHandle, for the threads.
+void EndThreadsIfNoHandle() {
+    if (open_handles.load() > 0 || !TakeThreads()) return;
+    if (open_handles.load() == 0) Threads().End();
+    GiveBackThreads();
+}
+
+class KeptThreadsLender final : public ThreadSource {
+  public:
+    KeptThreads* Lend() noexcept override {
+        if (open_handles.load() == 0 || !TakeThreads()) return nullptr;
+        return &Threads();
+    }
+
+    void TakeBack(KeptThreads*) noexcept override {
+        GiveBackThreads();
+        EndThreadsIfNoHandle();
+    }
+};
+
 }  // namespace
 
 DataBlockSource& ModuleKeptBlock() {
@@ -66,9 +102,15 @@ void KeptBlockHandleOpened() {
     open_handles.fetch_add(1);
 }
 
+ThreadSource& ModuleKeptThreads() {
+    static KeptThreadsLender lender;
+    return lender;
+}
+
 void KeptBlockHandleClosed() {
     open_handles.fetch_sub(1);
     FreeIfNoHandle();
+    EndThreadsIfNoHandle();
 }
 
 size_t KeptBlockBytes() {
@@ -76,4 +118,11 @@ size_t KeptBlockBytes() {
     const size_t bytes = kept_bytes;
     GiveBackBlock();
     return bytes;
+}
+
+int KeptThreadCount() {
+    if (!TakeThreads()) return 0;  // a call holds them
+    const int count = Threads().Count();
+    GiveBackThreads();
+    return count;
 }

@@ -26,8 +26,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORK = os.path.join(ROOT, "build-mutants")
-CHECKED_FILES = ["hdr/scanline/scanline.cpp", "hdr/image/image_data.cpp", "hdr/decode/decode.cpp",
-                 "hdr/decode/xyz_passes.cpp"]
+CHECKED_FILES = ["hdr/scanline/scanline.cpp", "hdr/scanline/extent.cpp", "hdr/image/image_data.cpp",
+                 "hdr/decode/decode.cpp", "hdr/decode/xyz_passes.cpp"]
 TARGETS = ["hdr_tests", "hdr_hostile_tests"]
 PROGRAMS = ["tests/hdr/hdr_tests", "tests/hdr/hdr_hostile_tests"]
 # The quick tests first; the slow comparisons only for a mutant that passes them.

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
 
 #include "hdr/decode/xyz_passes.h"
 #include "hdr/image/decoded_row.h"
@@ -12,6 +15,16 @@
 #include "hdr/tone/table.h"
 
 namespace {
+
+// A frame of at least this many pixels is split among threads when its caller lets the decoder
+// choose: measured, 1280x720 frames gain a fifth to a third on 4 threads (natively and under
+// Wine), smaller ones gain little or lose.
+constexpr int64_t kThreadedPixels = 1280 * 720;
+// The threads it takes then, where the processor has as many: 4, and 8 from half a 3840x2160
+// frame, where 8 gain a tenth to a fifth more; at 1920x1080, 8 gain no more than 4.
+constexpr int kDefaultThreads = 4;
+constexpr int kLargeFrameThreads = 8;
+constexpr int64_t kLargeFramePixels = 3840 * 2160 / 2;
 
 // What the first pass is for.
 enum class SurveyFor {
@@ -27,20 +40,45 @@ struct RowBand {
     size_t position;
 };
 
+// Where the rows of a frame in bands start: for each band its first scanline's position in the
+// data, then the position just past the last scanline. Empty for a frame in one band.
+using BandStarts = std::vector<size_t>;
+
+// What one band's first pass learns, and the row both of its passes decode into.
+struct BandSurvey {
+    BandSurvey(int32_t width, int64_t clip_pixels, double clip)
+        : peaks(clip_pixels, clip), row(width) {}
+
+    ToneSurvey tone;
+    PeakCounts peaks;
+    DecodedRow row;
+};
+
 DecodeOutcome Frame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
-                    const DecodeHook& hook, DataBlockSource* blocks);
+                    const DecodeHook& hook, DataBlockSource* blocks, int threads,
+                    ThreadSource* kept_threads);
+int FrameBands(const Hdr& hdr, int threads);
 Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-               const DecodeHook& hook, DataBlockSource* blocks);
+               BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks);
 Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-                     const DecodeHook& hook, DataBlockSource* blocks);
+                     BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks);
 Failure CheckSize(const Hdr& hdr, int64_t& remaining);
 int64_t BytesFrom(std::FILE* file, int32_t offset);
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
                   SurveyFor purpose, ImageSurvey& survey);
+Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandStarts& starts);
+RowBand BandRows(int32_t height, const BandStarts& starts, int band);
+DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+                           const DecodeHook& hook, DataBlockSource* blocks, int bands,
+                           ThreadSource* kept_threads);
+void SurveyBand(ImageData& data, int32_t width, const RowBand& band, bool clipping,
+                BandSurvey& survey);
+float MergeBandSurveys(std::vector<BandSurvey>& bands, bool clipping, double clip,
+                       ToneSurvey& tone);
 size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                   LookupPath path, uint32_t* out);
 size_t WriteBand(ImageData& data, int32_t width, int32_t height, const RowBand& band,
-                 const ToneTable& table, LookupPath path, uint32_t* out);
+                 const ToneTable& table, LookupPath path, const RowView& row, uint32_t* out);
 void Reached(const DecodeHook& hook, DecodeStep step);
 
 }  // namespace
@@ -51,7 +89,8 @@ int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
 
 DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                          const ToneSettings& settings, uint32_t* out, LookupPath lookup,
-                         const DecodeHook& hook, DataBlockSource* blocks) {
+                         const DecodeHook& hook, DataBlockSource* blocks, int threads,
+                         ThreadSource* kept_threads) {
     try {
         DecodeOutcome outcome;
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -63,7 +102,7 @@ DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                 outcome = {0,
                            hdr.Unchanged(0, false) ? Failure::kOtherSize : Failure::kFileChanged};
             else
-                outcome = Frame(hdr, settings, out, lookup, hook, blocks);
+                outcome = Frame(hdr, settings, out, lookup, hook, blocks, threads, kept_threads);
             if (outcome.failure != Failure::kFileChanged) break;
         }
         return outcome;
@@ -73,9 +112,10 @@ DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
 }
 
 DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
-                          const DecodeHook& hook, DataBlockSource* blocks) {
+                          const DecodeHook& hook, DataBlockSource* blocks, int threads,
+                          ThreadSource* kept_threads) {
     try {
-        return Frame(hdr, settings, out, path, hook, blocks);
+        return Frame(hdr, settings, out, path, hook, blocks, threads, kept_threads);
     } catch (...) {
         return {0, Failure::kRaised};
     }
@@ -83,8 +123,10 @@ DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
 
 Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                     const DecodeHook& hook, DataBlockSource* blocks) {
+    BandStarts one_band;
     try {
-        return Survey(hdr, ExposedSettings(settings, hdr), SurveyFor::kFrame, survey, hook, blocks);
+        return Survey(hdr, ExposedSettings(settings, hdr), SurveyFor::kFrame, survey, one_band,
+                      hook, blocks);
     } catch (...) {
         return Failure::kRaised;
     }
@@ -94,9 +136,10 @@ Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white,
                         DataBlockSource* blocks) {
     Failure failure;
     ImageSurvey survey;
+    BandStarts one_band;
     try {
-        failure =
-            Survey(hdr, ExposedSettings(settings, hdr), SurveyFor::kWhitePoint, survey, {}, blocks);
+        failure = Survey(hdr, ExposedSettings(settings, hdr), SurveyFor::kWhitePoint, survey,
+                         one_band, {}, blocks);
     } catch (...) {
         failure = Failure::kRaised;
     }
@@ -109,11 +152,16 @@ namespace {
 // Both passes; nothing is written to out before the first has found every scanline good. The
 // white point takes the exposure of the header read with the data: the version decoded.
 DecodeOutcome Frame(Hdr& hdr, const ToneSettings& requested, uint32_t* out, LookupPath path,
-                    const DecodeHook& hook, DataBlockSource* blocks) {
+                    const DecodeHook& hook, DataBlockSource* blocks, int threads,
+                    ThreadSource* kept_threads) {
     if (!out || !hdr.file) return {};
     const ToneSettings settings = ExposedSettings(requested, hdr);
+    const int bands = FrameBands(hdr, threads);
+    if (bands > 1) return FrameInBands(hdr, settings, out, path, hook, blocks, bands, kept_threads);
     ImageSurvey survey;
-    const Failure failure = Survey(hdr, settings, SurveyFor::kFrame, survey, hook, blocks);
+    BandStarts one_band;
+    const Failure failure =
+        Survey(hdr, settings, SurveyFor::kFrame, survey, one_band, hook, blocks);
     if (failure != Failure::kNone) return {0, failure};
     // Just past the last scanline, as a reader that went through the file would leave it.
     const size_t end = hdr.height > 0 ? WriteFrame(hdr, settings, survey, path, out) : 0;
@@ -121,12 +169,30 @@ DecodeOutcome Frame(Hdr& hdr, const ToneSettings& requested, uint32_t* out, Look
     return {hdr.width * hdr.height * 4, Failure::kNone};
 }
 
+// The bands a frame's rows are split into (threads as DecodeFrame takes it): 1 where the image
+// has no pixels or is XYZE, and, left to the decoder, below kThreadedPixels.
+int FrameBands(const Hdr& hdr, int threads) {
+    if (hdr.pixel_format != PixelFormat::kRgbe || hdr.width <= 0 || hdr.height <= 0) return 1;
+    int64_t wanted = threads;
+    if (threads == kAutoThreads) {
+        const int64_t pixels = int64_t{hdr.width} * hdr.height;
+        if (pixels < kThreadedPixels) return 1;
+        const int threads_for_size =
+            pixels >= kLargeFramePixels ? kLargeFrameThreads : kDefaultThreads;
+        // Where the runtime cannot tell the processor count (0), the size's count stands.
+        const unsigned processors = std::thread::hardware_concurrency();
+        wanted =
+            processors > 0 ? std::min<int64_t>(threads_for_size, processors) : threads_for_size;
+    }
+    return int(std::clamp<int64_t>(wanted, 1, std::min<int64_t>(hdr.height, kMaxFrameThreads)));
+}
+
 // The first pass, then the file's stamp: bytes read while another program rewrote the file may
 // hold parts of two versions, or one version's header with another's data: whatever they gave,
 // they are not used.
 Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-               const DecodeHook& hook, DataBlockSource* blocks) {
-    const Failure failure = ReadAndCheck(hdr, settings, purpose, survey, hook, blocks);
+               BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks) {
+    const Failure failure = ReadAndCheck(hdr, settings, purpose, survey, starts, hook, blocks);
     const ImageData* data = survey.data ? &*survey.data : nullptr;
     const uint64_t read_end = data ? uint64_t(hdr.data_offset) + data->size : 0;
     if (!hdr.Unchanged(read_end, data && data->ended)) return Failure::kFileChanged;
@@ -135,9 +201,9 @@ Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageS
     return Failure::kNone;
 }
 
-// The survey's steps up to its last read.
+// The survey's steps up to its last read: for a frame in bands (starts not empty) the scan alone.
 Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-                     const DecodeHook& hook, DataBlockSource* blocks) {
+                     BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks) {
     // Pixels of another kind would show as colours they are not.
     if (hdr.pixel_format == PixelFormat::kOther) return Failure::kOtherFormat;
     if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
@@ -160,6 +226,7 @@ Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, 
     if (hdr.pixel_format == PixelFormat::kXyze)
         return XyzFirstPass(*survey.data, hdr.width, hdr.height, settings,
                             purpose == SurveyFor::kFrame, survey.tone.maximum, survey.white);
+    if (!starts.empty()) return ScanRows(*survey.data, hdr.width, hdr.height, starts);
     return FirstPass(*survey.data, hdr.width, hdr.height, settings, purpose, survey);
 }
 
@@ -209,6 +276,129 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
     return Failure::kNone;
 }
 
+// Reads the data as the first pass does and checks every scanline, without decoding one: the
+// first failure in file order, or kNone with starts filled. The data is then read to its end
+// and never moves again, so the bands' threads may share it.
+Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandStarts& starts) {
+    const int bands = int(starts.size()) - 1;
+    ScanlineReader reader(data, width);
+    int band = 0;
+    for (int32_t r = 0; r < height; ++r) {
+        if (band < bands && r == BandRows(height, starts, band).first)
+            starts[size_t(band++)] = reader.position;
+        const Failure failure = reader.Skip();
+        if (failure != Failure::kNone) return failure;
+    }
+    starts.back() = reader.position;
+    return Failure::kNone;
+}
+
+// The rows of band (0 to starts.size() - 2): as near an equal share as whole rows make.
+RowBand BandRows(int32_t height, const BandStarts& starts, int band) {
+    const int64_t bands = int64_t(starts.size()) - 1;
+    const int32_t first = int32_t(height * band / bands);
+    const int32_t next = int32_t(height * (band + 1) / bands);
+    return RowBand{first, next - first, starts[size_t(band)]};
+}
+
+// Both passes in bands on a team of threads (kept_threads' where it lends them), which wait while
+// the caller (member 0) reads the data: the scan, which checks every scanline and finds where
+// each band starts, and the file's stamp (Survey, with its hook); then each band's first pass
+// (which can no longer fail), the surveys merged, the table's rows, its words (by the caller), and
+// each band's second pass. What the frame needs beyond the data is allocated once the scan has
+// found it good, as in one band. The host's buffer is written only in the second passes, which run
+// only where everything before them succeeded; an exception on the caller's part is raised again
+// once every thread has ended.
+DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
+                           const DecodeHook& hook, DataBlockSource* blocks, int bands,
+                           ThreadSource* kept_threads) {
+    const int32_t width = hdr.width, height = hdr.height;
+    const bool clipping = ClipApplies(settings.upper, settings.clip);
+    const int64_t clip_pixels = clipping ? int64_t{width} * height : 0;
+    const float exponent = static_cast<float>(settings.ex);
+    ImageSurvey survey;
+    BandStarts starts(size_t(bands) + 1);
+    std::vector<BandSurvey> band_surveys;
+    ToneTable table;
+    Failure failure = Failure::kNone;
+    std::exception_ptr raised;
+    float scale = 0.0f;
+    LookupPath taken = path;
+    // Runs part on the caller alone; whatever it throws ends the frame once all have ended.
+    const auto on_caller = [&raised](int member, const auto& part) {
+        if (member != 0 || raised) return;
+        try {
+            part();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    };
+    RunTeam(
+        bands,
+        [&](int member, int members, Team& team) {
+            on_caller(member, [&] {
+                failure = Survey(hdr, settings, SurveyFor::kFrame, survey, starts, hook, blocks);
+                if (failure != Failure::kNone) return;
+                band_surveys.reserve(size_t(bands));
+                for (int b = 0; b < bands; ++b)
+                    band_surveys.emplace_back(width, clip_pixels, settings.clip);
+                table.bytes.reset(new uint8_t[256 * 256]);
+            });
+            team.Wait();
+            if (failure != Failure::kNone || raised) return;
+            ImageData& data = *survey.data;
+            for (int b = member; b < bands; b += members)
+                SurveyBand(data, width, BandRows(height, starts, b), clipping,
+                           band_surveys[size_t(b)]);
+            team.Wait();
+            on_caller(member, [&] {
+                survey.white = MergeBandSurveys(band_surveys, clipping, settings.clip, survey.tone);
+                scale = WhiteScale(survey.white, settings.upper);
+            });
+            team.Wait();
+            BuildToneRows(survey.tone.seen, scale, exponent, member, members, table.bytes.get());
+            team.Wait();
+            on_caller(member, [&] { taken = FramePath(path, survey.tone.seen, table); });
+            team.Wait();
+            if (raised) return;
+            for (int b = member; b < bands; b += members)
+                WriteBand(data, width, height, BandRows(height, starts, b), table, taken,
+                          band_surveys[size_t(b)].row.view, out);
+        },
+        kept_threads);
+    if (raised) std::rethrow_exception(raised);
+    if (failure != Failure::kNone) return {0, failure};
+    // Just past the last scanline, as a reader that went through the file would leave it.
+    std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(starts.back())), SEEK_SET);
+    return {width * height * 4, Failure::kNone};
+}
+
+// One band's first pass over good scanlines: its own survey and, when clipping, its counts.
+void SurveyBand(ImageData& data, int32_t width, const RowBand& band, bool clipping,
+                BandSurvey& survey) {
+    ScanlineReader reader(data, width);
+    reader.position = band.position;
+    for (int32_t r = 0; r < band.count; ++r) {
+        reader.NextHeld(survey.row.view);
+        SurveyRow(survey.row.view, survey.tone);
+        if (clipping) CountRowPeaks(survey.row.view, survey.peaks);
+    }
+}
+
+// The bands' surveys as one first pass over all their rows would have made them, into tone (the
+// first band's counts gather the others'); returns the image's white point.
+float MergeBandSurveys(std::vector<BandSurvey>& bands, bool clipping, double clip,
+                       ToneSurvey& tone) {
+    PeakCounts& peaks = bands.front().peaks;
+    tone = ToneSurvey{};
+    for (BandSurvey& band : bands) {
+        tone.maximum = std::max(tone.maximum, band.tone.maximum);
+        for (int e = 0; e < 256; ++e) tone.seen[e] = tone.seen[e] || band.tone.seen[e];
+        if (clipping && &band != &bands.front()) MergePeakCounts(band.peaks, peaks);
+    }
+    return clipping ? ClipWhitePoint(peaks, clip) : tone.maximum;
+}
+
 // The second pass: the same bytes again, all known good, so nothing here fails once the tables
 // and the row are allocated. Returns the bytes the scanlines occupied.
 size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
@@ -223,23 +413,22 @@ size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& sur
     table.bytes.reset(new uint8_t[256 * 256]);
     BuildToneTable(survey.tone.seen, scale, exponent, table.bytes.get());
     const LookupPath taken = FramePath(path, survey.tone.seen, table);
+    const DecodedRow row(hdr.width);
     return WriteBand(*survey.data, hdr.width, hdr.height, RowBand{0, hdr.height, 0}, table, taken,
-                     out);
+                     row.view, out);
 }
 
-// Decodes and writes the rows of band, frame rows of width pixels, bottom-up in a frame of
-// height rows; returns where the scanline after the band starts. A row needs only its own
-// scanline and the tables, so the frame's rows may be split into bands for threads, each with
-// its own Row and reader, once the first pass notes where each band's first scanline starts;
-// the frame is one band now.
+// Decodes the rows of band into row, a row of width pixels, and writes them through the tables,
+// bottom-up in a frame of height rows; returns where the scanline after the band starts. A row
+// needs only its own scanline, the tables and the data, which its first pass read to the end:
+// bands on threads of their own, each with its own row, read the data and write their own rows.
 size_t WriteBand(ImageData& data, int32_t width, int32_t height, const RowBand& band,
-                 const ToneTable& table, LookupPath path, uint32_t* out) {
-    const DecodedRow row(width);
+                 const ToneTable& table, LookupPath path, const RowView& row, uint32_t* out) {
     ScanlineReader reader(data, width);
     reader.position = band.position;
     for (int32_t r = band.first; r < band.first + band.count && !reader.Repeats(); ++r) {
-        reader.Next(row.view);
-        ToneMapRow(row.view, table, out + (int64_t{height} - 1 - r) * width, path);
+        reader.NextHeld(row);
+        ToneMapRow(row, table, out + (int64_t{height} - 1 - r) * width, path);
     }
     return reader.position;
 }

@@ -4,15 +4,19 @@
 // image's data, read once, so the host's buffer is written only once every scanline is known
 // good: the first checks every scanline and surveys the image (SurveyImage, which also serves a
 // caller that wants only an image's own white point), the second decodes the same bytes again
-// and writes the frame. It keeps nothing between calls: beyond the data (in a block its caller
-// may lend), only a row, the tone tables and (when clip decides the white point) the clip counts
-// are held while it runs. XYZE images take passes of their own (hdr/decode/xyz_passes.h).
+// and writes the frame. A large frame's rows are split into bands, both passes of each on a
+// thread of its own, after a scan that checks every scanline (DecodeFrame's threads). It keeps
+// nothing between calls: beyond the data (in a block its caller may lend), only a row for each
+// band, the tone tables and (when clip decides the white point) the clip counts of each band are
+// held while it runs; threads its caller may lend too. XYZE images take passes of their own
+// (hdr/decode/xyz_passes.h), on one thread.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "hdr/failure.h"
+#include "hdr/decode/team.h"
 #include "hdr/header/hdr.h"
 #include "hdr/image/data_block.h"
 #include "hdr/image/image_data.h"
@@ -30,6 +34,14 @@ enum class DecodeStep {
 };
 using DecodeHook = std::function<void(DecodeStep)>;
 
+// How many threads a frame's rows are decoded on (the threads argument of DecodeFile and
+// DecodeFrame): kAutoThreads lets the frame's size and the processor decide; 1 to
+// kMaxFrameThreads splits an RGBE image's rows into as many bands (fewer where it has fewer rows),
+// each on a thread of its own where one can be started, whatever its size. An XYZE image, an image
+// without pixels and a survey alone take one. Every count gives the same frame and failure.
+constexpr int kAutoThreads = 0;
+constexpr int kMaxFrameThreads = 8;
+
 // What a decode came to: the bytes written, or why it failed (then out is untouched).
 struct DecodeOutcome {
     int bytes = 0;
@@ -41,21 +53,27 @@ struct DecodeOutcome {
 // once more from the start, header included: the new version, complete, is the one to show.
 // Fails, out untouched, as DecodeFrame does, with kFileChanged when the file changed during
 // both readings, and with kOtherSize when its header gives another size (a file that cannot be
-// opened gives 0 x 0). hook and blocks as in SurveyImage, in both readings. A white point in
-// the scene's units (settings.exposure_free_upper) takes the EXPOSURE lines of the version read.
+// opened gives 0 x 0). hook and blocks as in SurveyImage, in both readings; threads and
+// kept_threads as in DecodeFrame. A white point in the scene's units (settings.exposure_free_upper)
+// takes the EXPOSURE lines of the version read.
 DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                          const ToneSettings& settings, uint32_t* out,
                          LookupPath lookup = FastestLookupPath(), const DecodeHook& hook = {},
-                         DataBlockSource* blocks = nullptr);
+                         DataBlockSource* blocks = nullptr, int threads = kAutoThreads,
+                         ThreadSource* kept_threads = nullptr);
 
 // Hdr::Decode's contract with the reason of a failure: writes the width*height BGRA frame of
 // hdr's data, bottom-up, into out; no bytes when out is null, hdr has no open file or the image
 // no rows. The lookups take path (one that CanRun accepts; FramePath decides the loop); hook
 // and blocks as in SurveyImage. Leaves the file just past the last scanline. The white point is
 // ExposedSettings(settings, hdr)'s (hdr/tone/exposure.h), as in SurveyImage and ImageWhitePoint.
+// threads (kAutoThreads, or 1 to kMaxFrameThreads) splits the rows among threads: lent by
+// kept_threads where it lends them, else started and joined within the call. A failure is then
+// still the first bad scanline's in file order.
 DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
                           LookupPath path = FastestLookupPath(), const DecodeHook& hook = {},
-                          DataBlockSource* blocks = nullptr);
+                          DataBlockSource* blocks = nullptr, int threads = kAutoThreads,
+                          ThreadSource* kept_threads = nullptr);
 
 // What the first pass learns of an image.
 struct ImageSurvey {

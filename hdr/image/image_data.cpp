@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hdr/scanline/extent.h"
 #include "hdr/scanline/scanline.h"
 
 namespace {
@@ -42,8 +43,22 @@ bool ImageData::Grow() {
 Failure ScanlineReader::Next(const RowView& row) {
     // Each scanline sees what one read of its largest encoding at its offset would give.
     data.ReadTo(position + size_t(MaxScanlineBytes(width)));
-    const size_t window =
-        size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(data.size - position)));
+    return NextHeld(row);
+}
+
+Failure ScanlineReader::Skip() {
+    data.ReadTo(position + size_t(MaxScanlineBytes(width)));
+    const size_t window = Window();
+    const uint8_t* block = data.bytes.get() + position;
+    size_t used = 0;
+    const Failure failure = HasAdaptiveMarker(block, window)
+                                ? MeasureAdaptiveRow(block, window, width, used)
+                                : MeasureFlatRow(block, window, width, used);
+    return Moved(failure, window, used);
+}
+
+Failure ScanlineReader::NextHeld(const RowView& row) {
+    const size_t window = Window();
     const uint8_t* block = data.bytes.get() + position;
     size_t used = 0;
     // The marker alone decides the form, as in Radiance's reader: a flat scanline may begin with
@@ -51,15 +66,21 @@ Failure ScanlineReader::Next(const RowView& row) {
     const Failure failure = HasAdaptiveMarker(block, window)
                                 ? DecodeAdaptiveRow(block, window, row, used)
                                 : DecodeFlatRow(block, window, row, used);
-    if (failure != Failure::kNone) return Reported(failure, window);
+    return Moved(failure, window, used);
+}
+
+// The bytes this scanline may use: its largest encoding, or fewer where the data ends.
+size_t ScanlineReader::Window() const {
+    return size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(data.size - position)));
+}
+
+// Moves past a good scanline of used bytes; a failure stays where it is. Bytes beyond a window
+// that the data's end cut short are bytes the file lacks.
+Failure ScanlineReader::Moved(Failure failure, size_t window, size_t used) {
+    if (failure == Failure::kBeyondBytesRead && int64_t(window) < MaxScanlineBytes(width))
+        return Failure::kFileEndsEarly;
+    if (failure != Failure::kNone) return failure;
     repeats = used == 0;
     position += used;
     return Failure::kNone;
-}
-
-// Bytes beyond a window that the data's end cut short are bytes the file lacks.
-Failure ScanlineReader::Reported(Failure failure, size_t window) const {
-    if (failure == Failure::kBeyondBytesRead && int64_t(window) < MaxScanlineBytes(width))
-        return Failure::kFileEndsEarly;
-    return failure;
 }

@@ -48,6 +48,15 @@ struct ScanlineReader {
     // partly written.
     Failure Next(const RowView& row);
 
+    // Next without the row: reads what Next would read and moves past the scanline, or returns
+    // the limit Next would return (staying where it is), from the scanline's counts alone.
+    Failure Skip();
+
+    // Next from the bytes already held, reading nothing and writing nothing of the data: what
+    // threads may call at once on data that a reader went through to its last scanline, and
+    // which gives what Next gave there.
+    Failure NextHeld(const RowView& row);
+
     // True once a scanline took no bytes (a flat one of width 0): every later one reads alike.
     bool Repeats() const { return repeats; }
 
@@ -57,5 +66,6 @@ struct ScanlineReader {
     bool repeats = false;
 
   private:
-    Failure Reported(Failure failure, size_t window) const;
+    size_t Window() const;
+    Failure Moved(Failure failure, size_t window, size_t used);
 };

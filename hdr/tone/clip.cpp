@@ -83,6 +83,14 @@ void CountRowPeaks(const RowView& row, PeakCounts& counts) {
     if (++counts.rows % kRowsPerRaise == 0 && counts.needed > 0) RaiseFloor(counts);
 }
 
+void MergePeakCounts(const PeakCounts& band, PeakCounts& total) {
+    total.floor = std::max(total.floor, band.floor);
+    total.highest = std::max(total.highest, band.highest);
+    for (uint32_t key = total.floor; key <= total.highest; ++key) total.bins[key] += band.bins[key];
+    total.positive += band.positive;
+    total.rows += band.rows;
+}
+
 float ClipWhitePoint(const PeakCounts& counts, double clip) {
     if (counts.positive == 0) return 0.0f;
     uint64_t skip = ClipPixelsAbove(counts.positive, clip);

@@ -32,6 +32,15 @@ bool ClipApplies(double upper, double clip);
 // Adds a decoded row to counts.
 void CountRowPeaks(const RowView& row, PeakCounts& counts);
 
+// Adds band, the counts of other rows of the same image (made with the same pixels, above 0, and
+// clip), to
+// total, as if one PeakCounts had counted the rows of both. Each holds exact counts from its own
+// floor up, and at least `needed` pixels at or above it once raised; the higher floor keeps
+// both, so total takes it and the sum of the bins from it up (below it, total's stay partial).
+// ClipWhitePoint of the total is then that of the rows counted as one, since the white point
+// lies among the `needed` largest pixels, all at or above the higher floor.
+void MergePeakCounts(const PeakCounts& band, PeakCounts& total);
+
 // k of that rule for n pixels above 0 (n above 0): floor((double)n * clip / 100.0), limited to
 // n - 1 (NaN and infinity included), 0 below 0: how many pixels lie above the white point.
 uint64_t ClipPixelsAbove(uint64_t n, double clip);

@@ -4,10 +4,15 @@
 #include "hdr/tone/channel.h"
 
 void BuildToneTable(const bool* seen, float scale, float exponent, uint8_t* table) {
+    BuildToneRows(seen, scale, exponent, 0, 1, table);
+}
+
+void BuildToneRows(const bool* seen, float scale, float exponent, int first, int step,
+                   uint8_t* table) {
     const float* factors = ExponentFactors();
     // Mantissa 0 is 0 under every exponent byte: rows unmarked still get their first entry.
     const uint8_t zero = ChannelByte(0.0f, scale, exponent);
-    for (int e = 0; e < 256; ++e) {
+    for (int e = first; e < 256; e += step) {
         table[e * 256] = zero;
         if (!seen[e]) continue;
         uint8_t* row = table + e * 256;

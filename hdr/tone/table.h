@@ -12,6 +12,11 @@
 // every row (0 under any exponent byte). Other entries are left as they are.
 void BuildToneTable(const bool* seen, float scale, float exponent, uint8_t* table);
 
+// BuildToneTable's rows e = first, first + step, ... only (first 0 to step - 1): threads that take
+// one first each, with the same step, fill the table together, each row by one of them.
+void BuildToneRows(const bool* seen, float scale, float exponent, int first, int step,
+                   uint8_t* table);
+
 // A frame's tables.
 struct ToneTable {
     // 256 x 256 bytes from BuildToneTable: bytes[e * 256 + m].

@@ -2,7 +2,9 @@
 #include "hdr/tone/clip.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,44 @@ TEST(ClipWhitePoint, FollowsTheDefinition) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WhitePoint(c.pixels, c.clip), c.white);
+    }
+}
+
+// Rows counted in bands, each with its own floor, then merged in any order, give the white point
+// of the rows counted as one: random rows of 64 pixels, whose bands raise their floors (every 64
+// rows) at different keys, ties of one value under several exponent bytes among them.
+TEST(ClipWhitePoint, BandsCountsMergeToTheWholeImages) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const int32_t width = 64;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int rows = 64 + byte(rng) * 2;
+        const int top_e = 120 + byte(rng) % 16;
+        std::vector<std::vector<uint8_t>> planes(size_t(rows), std::vector<uint8_t>(4 * width));
+        for (std::vector<uint8_t>& row : planes) {
+            for (int32_t x = 0; x < width; ++x) {
+                const int e = top_e - byte(rng) % 6, shift = byte(rng) % 3;
+                row[size_t(x)] = uint8_t((128 | byte(rng)) >> shift);
+                row[size_t(width + x)] = uint8_t(byte(rng) >> 1);
+                row[size_t(3 * width + x)] = uint8_t(e + shift);
+            }
+        }
+        for (double clip : {0.01, 0.5, 2.0, 30.0}) {
+            SCOPED_TRACE(std::to_string(trial) + ", clip " + std::to_string(clip));
+            const int64_t pixels = int64_t{width} * rows;
+            PeakCounts whole(pixels, clip);
+            for (std::vector<uint8_t>& row : planes)
+                CountRowPeaks(RowView(row.data(), width), whole);
+            const int bands = 2 + byte(rng) % 7;
+            std::vector<PeakCounts> counts(size_t(bands), PeakCounts(pixels, clip));
+            for (int r = 0; r < rows; ++r)
+                CountRowPeaks(RowView(planes[size_t(r)].data(), width),
+                              counts[size_t(int64_t{r} * bands / rows)]);
+            std::shuffle(counts.begin(), counts.end(), rng);
+            for (size_t b = 1; b < counts.size(); ++b) MergePeakCounts(counts[b], counts[0]);
+            EXPECT_EQ(ClipWhitePoint(counts[0], clip), ClipWhitePoint(whole, clip));
+            EXPECT_EQ(counts[0].positive, whole.positive);
+        }
     }
 }
 

@@ -45,10 +45,17 @@ DecodeResult Reference(const std::string& path, ToneSettings s) {
     return r;
 }
 
-DecodeResult Fast(const std::string& path, ToneSettings s, LookupPath lookup) {
+DecodeResult Fast(const std::string& path, ToneSettings s, LookupPath lookup, int threads) {
     Hdr hdr;
     OpenQuietly(hdr, path);
-    return DecodeOpened(hdr, s, lookup);
+    return DecodeOpened(hdr, s, lookup, nullptr, threads);
+}
+
+// The thread counts forced in turn beside the decoder's own choice: rows in bands too.
+int NextForcedThreads() {
+    static const int counts[] = {2, 3, 8};
+    static size_t next = 0;
+    return counts[next++ % 3];
 }
 
 std::vector<LookupPath> RunnablePaths() {
@@ -112,10 +119,13 @@ void ExpectSameAsReference(const std::string& name, const std::string& bytes,
                      " clip " + std::to_string(s.clip));
         const DecodeResult reference = Reference(path, s);
         for (LookupPath lookup : RunnablePaths()) {
-            SCOPED_TRACE(PathName(lookup));
-            const DecodeResult fast = Fast(path, s, lookup);
-            ASSERT_EQ(fast.result, reference.result);
-            ASSERT_TRUE(fast.frame == reference.frame);
+            for (int threads : {kAutoThreads, NextForcedThreads()}) {
+                SCOPED_TRACE(std::string(PathName(lookup)) + ", threads " +
+                             std::to_string(threads));
+                const DecodeResult fast = Fast(path, s, lookup, threads);
+                ASSERT_EQ(fast.result, reference.result);
+                ASSERT_TRUE(fast.frame == reference.frame);
+            }
             ++Compared()[PathName(lookup)];
         }
     }

@@ -34,12 +34,14 @@ struct DecodeResult {
 };
 
 // Decodes hdr into a guarded frame of width*height words, so an untouched buffer and a write
-// outside it show; the data's buffer lent by blocks where given.
+// outside it show; the data's buffer lent by blocks where given, on threads as DecodeFrame takes
+// them.
 inline DecodeResult DecodeOpened(Hdr& hdr, const ToneSettings& settings = {},
                                  LookupPath path = FastestLookupPath(),
-                                 DataBlockSource* blocks = nullptr) {
+                                 DataBlockSource* blocks = nullptr, int threads = kAutoThreads) {
     GuardedFrame frame(size_t(hdr.width) * size_t(hdr.height));
-    const DecodeOutcome outcome = DecodeFrame(hdr, settings, frame.data(), path, {}, blocks);
+    const DecodeOutcome outcome =
+        DecodeFrame(hdr, settings, frame.data(), path, {}, blocks, threads);
     EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
     return {HostResult(outcome), frame.Words(), outcome.failure};
 }

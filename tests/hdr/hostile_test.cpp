@@ -17,12 +17,34 @@
 
 namespace {
 std::atomic<size_t> g_largest{0};
-}  // namespace
 
-void* operator new(size_t n) {
+void NoteAllocation(size_t n) {
     size_t seen = g_largest.load();
     while (n > seen && !g_largest.compare_exchange_weak(seen, n)) {
     }
+}
+}  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORAVOZ_TSAN 1
+#endif
+#endif
+
+#ifdef VORAVOZ_TSAN
+// ThreadSanitizer's runtime defines operator new itself: its allocator's hook sees every
+// allocation instead.
+#include <sanitizer/allocator_interface.h>
+namespace {
+void AllocationHook(const volatile void*, size_t n) {
+    NoteAllocation(n);
+}
+[[maybe_unused]] const int kHooked =
+    __sanitizer_install_malloc_and_free_hooks(AllocationHook, nullptr);
+}  // namespace
+#else
+void* operator new(size_t n) {
+    NoteAllocation(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -35,6 +57,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept {
     operator delete(p);
 }
+#endif
 
 namespace {
 
@@ -140,6 +163,14 @@ TEST(HostileHeader, DecidesFromTheFileSizeBeforeAllocating) {
         EXPECT_LE(g_largest.load(), c.largest);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(DecodeFrame(hdr, {}, frame.data()).failure, c.failure);
+        // In bands, each thread's row is its own allocation: the largest stays the same.
+        for (int threads : {2, 8}) {
+            g_largest = 0;
+            EXPECT_EQ(DecodeFrame(hdr, {}, frame.data(), FastestLookupPath(), {}, nullptr, threads)
+                          .failure,
+                      c.failure);
+            EXPECT_LE(g_largest.load(), c.largest);
+        }
         EXPECT_TRUE(frame.GuardsIntact()) << "wrote outside the frame";
         const uint32_t expected = c.result > 0 ? 0xFF000000 : kGuardWord;
         const std::vector<uint32_t> words = frame.Words();

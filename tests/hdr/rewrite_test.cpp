@@ -151,14 +151,17 @@ TEST(Rewrite, EachRequestGivesOneVersionsFrameOrFailsUntouched) {
         ASSERT_EQ(reads, 3) << "the original must take several reads, the last one its end";
     }
     const size_t data_offset = rgbe::Header(kWidth, kHeight).size();
-    // Each setting on a lookup path of its own: the frame is written only after the file was
-    // checked, whichever path writes it.
+    // Each setting on a lookup path and a thread count of its own: the frame is written only
+    // after the file was checked, whichever path writes it, in one band or several.
     const struct {
         ToneSettings tone;
         LookupPath path;
-    } settings[] = {{{0.0, 0.4545}, LookupPath::kScalar}, {{300.0, 1.0}, fastest}};
+        int threads;
+    } settings[] = {{{0.0, 0.4545}, LookupPath::kScalar, 1},
+                    {{300.0, 1.0}, fastest, 3},
+                    {{0.0, 0.4545, 1.0}, fastest, 8}};
 
-    for (const auto& [s, path] : settings) {
+    for (const auto& [s, path, threads] : settings) {
         const DecodeResult before = Reference(original, s);
         ASSERT_EQ(before.result, kWidth * kHeight * 4);
         for (const auto& replacement : replacements) {
@@ -197,12 +200,13 @@ TEST(Rewrite, EachRequestGivesOneVersionsFrameOrFailsUntouched) {
             };
             for (const auto& c : cases) {
                 SCOPED_TRACE(std::string(replacement.name) + ", " + c.name + ", path " +
-                             std::to_string(int(path)));
+                             std::to_string(int(path)) + ", threads " + std::to_string(threads));
                 const std::string file = WriteFixture("rewritten.hdr", original);
                 Rewriter rewriter(file, c.rewrites);
                 GuardedFrame frame(size_t(kWidth) * kHeight);
                 const DecodeOutcome outcome =
-                    DecodeFile(file.c_str(), kWidth, kHeight, s, frame.data(), path, rewriter);
+                    DecodeFile(file.c_str(), kWidth, kHeight, s, frame.data(), path, rewriter,
+                               nullptr, threads);
                 EXPECT_EQ(HostResult(outcome), c.expected.result);
                 EXPECT_TRUE(frame.GuardsIntact());
                 EXPECT_TRUE(frame.Words() == c.expected.frame);

@@ -1,5 +1,6 @@
 // The block kept between calls: when it is reused, replaced and released, that two calls never
-// share it, and that a frame never depends on what it held.
+// share it, and that a frame never depends on what it held. The threads kept alike: while a handle
+// is open, for one call at a time, frames as on threads of their own.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,61 @@ TEST(KeptBlock, FramesDoNotDependOnWhatItHeld) {
         EXPECT_EQ(after.result, alone.result) << c.name;
         EXPECT_EQ(after.frame, alone.frame) << c.name;
     }
+}
+
+// A frame of 64 rows from path in threads bands, on threads kept lends where it does: its words,
+// or none where it failed. Opened with its header's report, which two threads at once may write,
+// where OpenQuietly's redirection of standard output may not.
+std::vector<uint32_t> FrameInBands(const std::string& path, int threads, ThreadSource* kept) {
+    Hdr hdr;
+    hdr.Open(path.c_str());
+    GuardedFrame frame(size_t(64) * 64);
+    const DecodeOutcome outcome = DecodeFrame(hdr, {}, frame.data(), FastestLookupPath(), {},
+                                              &ModuleKeptBlock(), threads, kept);
+    EXPECT_TRUE(frame.GuardsIntact());
+    return outcome.failure == Failure::kNone ? frame.Words() : std::vector<uint32_t>{};
+}
+
+TEST(KeptThreads, StartedByAFrameKeptWhileAHandleIsOpenEndedWithTheLast) {
+    const std::string image = Noisy(64, 64, 3);
+    const std::string path = WriteFixture("kept_threads.hdr", image);
+    const std::string cut =
+        WriteFixture("kept_threads_cut.hdr", image.substr(0, image.size() - 90));
+    const std::vector<uint32_t> alone = FrameInBands(path, 1, nullptr);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(FrameInBands(path, 4, &ModuleKeptThreads()), alone);
+    EXPECT_EQ(KeptThreadCount(), 0) << "kept without a handle";
+    {
+        const OpenHandle handle;
+        EXPECT_EQ(KeptThreadCount(), 0) << "started before a frame needed them";
+        // More threads when a frame needs more; as many kept when one needs fewer.
+        const struct { int threads, kept; } frames[] = {{4, 3}, {2, 3}, {8, 7}, {3, 7}, {1, 7}};
+        for (const auto& f : frames) {
+            EXPECT_EQ(FrameInBands(path, f.threads, &ModuleKeptThreads()), alone) << f.threads;
+            EXPECT_EQ(KeptThreadCount(), f.kept) << f.threads;
+            EXPECT_TRUE(FrameInBands(cut, f.threads, &ModuleKeptThreads()).empty()) << f.threads;
+        }
+    }
+    EXPECT_EQ(KeptThreadCount(), 0) << "kept after the last close";
+    const OpenHandle again;
+    EXPECT_EQ(FrameInBands(path, 4, &ModuleKeptThreads()), alone);
+    EXPECT_EQ(KeptThreadCount(), 3);
+}
+
+// Two calls at once: one on the kept threads, the other on threads of its own.
+TEST(KeptThreads, TwoCallsNeverShareThem) {
+    const std::string path = WriteFixture("kept_threads_shared.hdr", Noisy(64, 64, 4));
+    const std::vector<uint32_t> alone = FrameInBands(path, 1, nullptr);
+    const OpenHandle handle;
+    std::atomic<int> wrong{0};
+    const auto work = [&] {
+        for (int i = 0; i < 40; ++i)
+            if (FrameInBands(path, 2 + i % 7, &ModuleKeptThreads()) != alone) ++wrong;
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

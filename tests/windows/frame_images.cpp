@@ -49,6 +49,11 @@ std::vector<FrameImage> FrameImages() {
          Encoding::kAdaptive, 0, Failure::kNone},
         {"truncated", 64, 8, Pixels(64 * 8, 12, 6), Encoding::kAdaptive, 300,
          Failure::kFileEndsEarly},
+        // Large enough for the decoder to split the rows among threads by itself (1280x720):
+        // the frame of every band count is one band's, and damage in a later band fails it.
+        {"bands", 1280, 720, Pixels(1280 * 720, 12, 9), Encoding::kAdaptive, 0, Failure::kNone},
+        {"bands-truncated", 1280, 720, Pixels(1280 * 720, 12, 10), Encoding::kAdaptive, 1000000,
+         Failure::kFileEndsEarly},
         // Converted to red, green and blue; exponent bytes up to 255, whose components overflow
         // float and whose conversions come out infinite or NaN.
         {"xyze", 67, 23, Pixels(67 * 23, 12, 7), Encoding::kAdaptive, 0, Failure::kNone,

@@ -1,0 +1,69 @@
+// The threads of a call's team: every member runs once, all see the same count, and what each
+// wrote before a Wait is seen by all after it; on threads started for the call or kept between
+// calls, more started when a team needs more.
+#include "hdr/decode/team.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Runs a team of wanted members that sum what all wrote, 50 times over; returns its members.
+int CheckedTeam(int wanted, ThreadSource* source) {
+    constexpr int kRounds = 50;
+    std::vector<int> counts(size_t(wanted), 0), members_seen(size_t(wanted), 0);
+    std::vector<int> sums(size_t(wanted) * kRounds, -1);
+    int members = 0;
+    RunTeam(
+        wanted,
+        [&](int member, int team_members, Team& team) {
+            members_seen[size_t(member)] = team_members;
+            for (int round = 0; round < kRounds; ++round) {
+                counts[size_t(member)] = round + 1;
+                team.Wait();
+                int sum = 0;
+                for (int m = 0; m < team_members; ++m) sum += counts[size_t(m)];
+                sums[size_t(member) * kRounds + size_t(round)] = sum;
+                team.Wait();
+            }
+            if (member == 0) members = team_members;
+        },
+        source);
+    EXPECT_GE(members, 1);
+    EXPECT_LE(members, wanted);
+    for (int m = 0; m < members; ++m) {
+        EXPECT_EQ(members_seen[size_t(m)], members);
+        for (int round = 0; round < kRounds; ++round)
+            EXPECT_EQ(sums[size_t(m) * kRounds + size_t(round)], members * (round + 1));
+    }
+    return members;
+}
+
+// Lends the one KeptThreads it holds.
+class OneLender final : public ThreadSource {
+  public:
+    KeptThreads* Lend() noexcept override { return &threads; }
+    void TakeBack(KeptThreads*) noexcept override {}
+
+    KeptThreads threads;
+};
+
+TEST(Team, MembersMeetAtEveryWait) {
+    for (int wanted : {1, 2, 3, 8}) EXPECT_EQ(CheckedTeam(wanted, nullptr), wanted);
+}
+
+TEST(Team, KeptThreadsServeTeamAfterTeam) {
+    OneLender lender;
+    for (int wanted : {3, 1, 8, 2, 8, 5}) {
+        EXPECT_EQ(CheckedTeam(wanted, &lender), wanted);
+        EXPECT_GE(lender.threads.Count(), wanted - 1);
+    }
+    EXPECT_EQ(lender.threads.Count(), 7);
+    lender.threads.End();
+    EXPECT_EQ(lender.threads.Count(), 0);
+    EXPECT_EQ(CheckedTeam(4, &lender), 4);
+    EXPECT_EQ(lender.threads.Count(), 3);
+}
+
+}  // namespace
