@@ -27,6 +27,10 @@ constexpr int64_t kThreadedPixels = 1280 * 720;
 constexpr int kDefaultThreads = 4;
 constexpr int kLargeFrameThreads = 8;
 constexpr int64_t kLargeFramePixels = 3840 * 2160 / 2;
+// Each pass takes a frame's rows in this many stretches a thread, a stretch at a time, so that
+// the first pass keeps up with the scan and leaves little after it, and the threads end each
+// pass together where rows cost unevenly.
+constexpr int kStretchesAThread = 4;
 
 // What the first pass is for.
 enum class SurveyFor {
@@ -58,7 +62,7 @@ struct BandScan {
 // Told to the bands' threads in place of a count of bands checked: the scan stopped short.
 constexpr int kScanStopped = INT_MAX;
 
-// What one band's first pass learns, and the row both of its passes decode into.
+// What one thread's first pass learns, and the row both of its passes decode into.
 struct BandSurvey {
     BandSurvey(int32_t width, int64_t clip_pixels, double clip)
         : peaks(clip_pixels, clip), row(width) {}
@@ -329,29 +333,30 @@ RowBand BandRows(int32_t height, const BandStarts& starts, int band) {
     return RowBand{first, next - first, starts[size_t(band)]};
 }
 
-// Both passes in bands on a team of threads (kept_threads' where it lends them). The caller
-// (member 0) reads the data: the scan, which checks every scanline and finds where each band
-// starts, and the file's stamp (Survey, with its hook). Each band's first pass (which can no
-// longer fail) starts as soon as the scan has checked the band and its bytes can no longer move,
-// on the member that takes it, the last band on the caller; then the surveys merged, the table's
-// rows, its words (by the caller), and each band's second pass. What the frame needs beyond the
-// data is allocated once the scan has found the first band good. The host's buffer is written
-// only in the second passes, which run only where everything before them succeeded; an exception
-// on the caller's part is raised again once every thread has ended.
+// Both passes on a team of threads (kept_threads' where it lends them), the rows in stretches
+// that each member takes one at a time. The caller (member 0) reads the data: the scan, which
+// checks every scanline and finds where each stretch starts, and the file's stamp (Survey, with
+// its hook). Each stretch's first pass (which can no longer fail) starts as soon as the scan has
+// checked it and its bytes can no longer move; then the members' surveys merged, the table's
+// rows, its words (by the caller), and each stretch's second pass. What the frame needs beyond
+// the data is allocated once the scan has found the first stretch good. The host's buffer is
+// written only in the second passes, which run only where everything before them succeeded; an
+// exception on the caller's part is raised again once every thread has ended.
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
                            const DecodeHook& hook, DataBlockSource* blocks, int bands,
                            ThreadSource* kept_threads) {
     const int32_t width = hdr.width, height = hdr.height;
+    const int stretches = int(std::min<int64_t>(height, int64_t{bands} * kStretchesAThread));
     const bool clipping = ClipApplies(settings.upper, settings.clip);
     const int64_t clip_pixels = clipping ? int64_t{width} * height : 0;
     const float exponent = static_cast<float>(settings.ex);
     ImageSurvey survey;
     BandScan scan;
-    scan.starts.resize(size_t(bands) + 1);
-    std::vector<HeldBytes> held(
-        static_cast<size_t>(bands));  // each band's bytes, as the scan told them
-    std::atomic<int> checked{0};      // bands told, or kScanStopped
-    std::vector<BandSurvey> band_surveys;
+    scan.starts.resize(size_t(stretches) + 1);
+    std::vector<HeldBytes> held(static_cast<size_t>(stretches));  // as the scan told them
+    std::atomic<int> checked{0};                                  // stretches told, or kScanStopped
+    std::atomic<int> next_surveyed{0}, next_written{0};
+    std::vector<BandSurvey> member_surveys;
     ToneTable table;
     Failure failure = Failure::kNone;
     std::exception_ptr raised;
@@ -369,17 +374,15 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
     RunTeam(
         bands,
         [&](int member, int members, Team& team) {
-            // The last bands' scanlines are checked last: the caller, free last, takes them.
-            const auto takes = [&](int band) { return (bands - 1 - band) % members == member; };
             on_caller(member, [&] {
                 scan.checked = [&](int now, const HeldBytes& bytes) {
-                    if (band_surveys.empty()) {
-                        band_surveys.reserve(size_t(bands));
-                        for (int b = 0; b < bands; ++b)
-                            band_surveys.emplace_back(width, clip_pixels, settings.clip);
+                    if (member_surveys.empty()) {
+                        member_surveys.reserve(size_t(members));
+                        for (int m = 0; m < members; ++m)
+                            member_surveys.emplace_back(width, clip_pixels, settings.clip);
                     }
-                    for (int b = checked.load(std::memory_order_relaxed); b < now; ++b)
-                        held[size_t(b)] = bytes;
+                    for (int s = checked.load(std::memory_order_relaxed); s < now; ++s)
+                        held[size_t(s)] = bytes;
                     team.Announce(checked, now);
                 };
                 failure = Survey(hdr, settings, SurveyFor::kFrame, survey, scan, hook, blocks);
@@ -388,16 +391,17 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
             });
             if (member == 0 && (failure != Failure::kNone || raised))
                 team.Announce(checked, kScanStopped);
-            for (int b = 0; b < bands; ++b) {
-                if (!takes(b) || team.WaitFor(checked, b + 1) == kScanStopped) continue;
-                SurveyBand(*survey.data, held[size_t(b)], width, BandRows(height, scan.starts, b),
-                           clipping, band_surveys[size_t(b)]);
-            }
+            for (int s = next_surveyed.fetch_add(1, std::memory_order_relaxed);
+                 s < stretches && team.WaitFor(checked, s + 1) != kScanStopped;
+                 s = next_surveyed.fetch_add(1, std::memory_order_relaxed))
+                SurveyBand(*survey.data, held[size_t(s)], width, BandRows(height, scan.starts, s),
+                           clipping, member_surveys[size_t(member)]);
             team.Wait();
             if (failure != Failure::kNone || raised) return;
             ImageData& data = *survey.data;
             on_caller(member, [&] {
-                survey.white = MergeBandSurveys(band_surveys, clipping, settings.clip, survey.tone);
+                survey.white =
+                    MergeBandSurveys(member_surveys, clipping, settings.clip, survey.tone);
                 scale = WhiteScale(survey.white, settings.upper);
             });
             team.Wait();
@@ -406,9 +410,10 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
             on_caller(member, [&] { taken = FramePath(path, survey.tone.seen, table); });
             team.Wait();
             if (raised) return;
-            for (int b = member; b < bands; b += members)
-                WriteBand(data, width, height, BandRows(height, scan.starts, b), table, taken,
-                          band_surveys[size_t(b)].row.view, out);
+            for (int s = next_written.fetch_add(1, std::memory_order_relaxed); s < stretches;
+                 s = next_written.fetch_add(1, std::memory_order_relaxed))
+                WriteBand(data, width, height, BandRows(height, scan.starts, s), table, taken,
+                          member_surveys[size_t(member)].row.view, out);
         },
         kept_threads);
     if (raised) std::rethrow_exception(raised);
@@ -419,8 +424,8 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
     return {width * height * 4, Failure::kNone};
 }
 
-// One band's first pass over good scanlines held in held: its own survey and, when clipping, its
-// counts.
+// A stretch's first pass over good scanlines held in held, added to survey: its tone and, when
+// clipping, its counts.
 void SurveyBand(ImageData& data, const HeldBytes& held, int32_t width, const RowBand& band,
                 bool clipping, BandSurvey& survey) {
     ScanlineReader reader(data, width);
@@ -432,8 +437,8 @@ void SurveyBand(ImageData& data, const HeldBytes& held, int32_t width, const Row
     }
 }
 
-// The bands' surveys as one first pass over all their rows would have made them, into tone (the
-// first band's counts gather the others'); returns the image's white point.
+// The members' surveys as one first pass over all their rows would have made them, into tone (the
+// first one's counts gather the others'); returns the image's white point.
 float MergeBandSurveys(std::vector<BandSurvey>& bands, bool clipping, double clip,
                        ToneSurvey& tone) {
     PeakCounts& peaks = bands.front().peaks;
