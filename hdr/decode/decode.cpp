@@ -1,10 +1,12 @@
 #include "hdr/decode/decode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,10 @@ constexpr int64_t kThreadedPixels = 1280 * 720;
 constexpr int kDefaultThreads = 4;
 constexpr int kLargeFrameThreads = 8;
 constexpr int64_t kLargeFramePixels = 3840 * 2160 / 2;
+// Each pass takes a frame's rows in this many stretches a thread, a stretch at a time, so that
+// the first pass keeps up with the scan and leaves little after it, and the threads end each
+// pass together where rows cost unevenly.
+constexpr int kStretchesAThread = 4;
 
 // What the first pass is for.
 enum class SurveyFor {
@@ -44,7 +50,19 @@ struct RowBand {
 // data, then the position just past the last scanline. Empty for a frame in one band.
 using BandStarts = std::vector<size_t>;
 
-// What one band's first pass learns, and the row both of its passes decode into.
+// What the scan of a frame in bands finds, and whom it tells.
+struct BandScan {
+    BandStarts starts;
+    // When set, called by the scan each time more bands have every scanline checked and held
+    // in bytes no later read changes: with how many (from the first) and those bytes. The
+    // starts up to that band's end are set.
+    std::function<void(int checked, const HeldBytes& held)> checked;
+};
+
+// Told to the bands' threads in place of a count of bands checked: the scan stopped short.
+constexpr int kScanStopped = INT_MAX;
+
+// What one thread's first pass learns, and the row both of its passes decode into.
 struct BandSurvey {
     BandSurvey(int32_t width, int64_t clip_pixels, double clip)
         : peaks(clip_pixels, clip), row(width) {}
@@ -59,20 +77,20 @@ DecodeOutcome Frame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, Looku
                     ThreadSource* kept_threads);
 int FrameBands(const Hdr& hdr, int threads);
 Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-               BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks);
+               BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks);
 Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-                     BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks);
+                     BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks);
 Failure CheckSize(const Hdr& hdr, int64_t& remaining);
 int64_t BytesFrom(std::FILE* file, int32_t offset);
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
                   SurveyFor purpose, ImageSurvey& survey);
-Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandStarts& starts);
+Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandScan& scan);
 RowBand BandRows(int32_t height, const BandStarts& starts, int band);
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
                            const DecodeHook& hook, DataBlockSource* blocks, int bands,
                            ThreadSource* kept_threads);
-void SurveyBand(ImageData& data, int32_t width, const RowBand& band, bool clipping,
-                BandSurvey& survey);
+void SurveyBand(ImageData& data, const HeldBytes& held, int32_t width, const RowBand& band,
+                bool clipping, BandSurvey& survey);
 float MergeBandSurveys(std::vector<BandSurvey>& bands, bool clipping, double clip,
                        ToneSurvey& tone);
 size_t WriteFrame(const Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
@@ -123,7 +141,7 @@ DecodeOutcome DecodeFrame(Hdr& hdr, const ToneSettings& settings, uint32_t* out,
 
 Failure SurveyImage(Hdr& hdr, const ToneSettings& settings, ImageSurvey& survey,
                     const DecodeHook& hook, DataBlockSource* blocks) {
-    BandStarts one_band;
+    BandScan one_band;
     try {
         return Survey(hdr, ExposedSettings(settings, hdr), SurveyFor::kFrame, survey, one_band,
                       hook, blocks);
@@ -136,7 +154,7 @@ Failure ImageWhitePoint(Hdr& hdr, const ToneSettings& settings, float& white,
                         DataBlockSource* blocks) {
     Failure failure;
     ImageSurvey survey;
-    BandStarts one_band;
+    BandScan one_band;
     try {
         failure = Survey(hdr, ExposedSettings(settings, hdr), SurveyFor::kWhitePoint, survey,
                          one_band, {}, blocks);
@@ -159,7 +177,7 @@ DecodeOutcome Frame(Hdr& hdr, const ToneSettings& requested, uint32_t* out, Look
     const int bands = FrameBands(hdr, threads);
     if (bands > 1) return FrameInBands(hdr, settings, out, path, hook, blocks, bands, kept_threads);
     ImageSurvey survey;
-    BandStarts one_band;
+    BandScan one_band;
     const Failure failure =
         Survey(hdr, settings, SurveyFor::kFrame, survey, one_band, hook, blocks);
     if (failure != Failure::kNone) return {0, failure};
@@ -191,8 +209,8 @@ int FrameBands(const Hdr& hdr, int threads) {
 // hold parts of two versions, or one version's header with another's data: whatever they gave,
 // they are not used.
 Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-               BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks) {
-    const Failure failure = ReadAndCheck(hdr, settings, purpose, survey, starts, hook, blocks);
+               BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks) {
+    const Failure failure = ReadAndCheck(hdr, settings, purpose, survey, scan, hook, blocks);
     const ImageData* data = survey.data ? &*survey.data : nullptr;
     const uint64_t read_end = data ? uint64_t(hdr.data_offset) + data->size : 0;
     if (!hdr.Unchanged(read_end, data && data->ended)) return Failure::kFileChanged;
@@ -201,9 +219,10 @@ Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageS
     return Failure::kNone;
 }
 
-// The survey's steps up to its last read: for a frame in bands (starts not empty) the scan alone.
+// The survey's steps up to its last read: for a frame in bands (scan.starts not empty) the scan
+// alone.
 Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-                     BandStarts& starts, const DecodeHook& hook, DataBlockSource* blocks) {
+                     BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks) {
     // Pixels of another kind would show as colours they are not.
     if (hdr.pixel_format == PixelFormat::kOther) return Failure::kOtherFormat;
     if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
@@ -226,7 +245,7 @@ Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, 
     if (hdr.pixel_format == PixelFormat::kXyze)
         return XyzFirstPass(*survey.data, hdr.width, hdr.height, settings,
                             purpose == SurveyFor::kFrame, survey.tone.maximum, survey.white);
-    if (!starts.empty()) return ScanRows(*survey.data, hdr.width, hdr.height, starts);
+    if (!scan.starts.empty()) return ScanRows(*survey.data, hdr.width, hdr.height, scan);
     return FirstPass(*survey.data, hdr.width, hdr.height, settings, purpose, survey);
 }
 
@@ -277,19 +296,32 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
 }
 
 // Reads the data as the first pass does and checks every scanline, without decoding one: the
-// first failure in file order, or kNone with starts filled. The data is then read to its end
-// and never moves again, so the bands' threads may share it.
-Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandStarts& starts) {
+// first failure in file order, or kNone with scan.starts filled. Tells scan.checked of each band
+// once its scanlines' largest encodings and the slack after them lie in bytes held (or the data
+// has ended): no later read writes there, and the buffers the data leaves are kept, so the
+// bands' threads may decode them while the scan reads on. The data is then read to its end and
+// never moves again.
+Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandScan& scan) {
+    BandStarts& starts = scan.starts;
     const int bands = int(starts.size()) - 1;
+    const size_t reach = size_t(MaxScanlineBytes(width)) + kDataSlack;
+    data.keeps_moved = bool(scan.checked);
     ScanlineReader reader(data, width);
-    int band = 0;
+    int scanned = 0;  // bands whose every scanline is checked: starts up to scanned are set
+    int told = 0;
+    starts.front() = 0;
     for (int32_t r = 0; r < height; ++r) {
-        if (band < bands && r == BandRows(height, starts, band).first)
-            starts[size_t(band++)] = reader.position;
         const Failure failure = reader.Skip();
         if (failure != Failure::kNone) return failure;
+        const RowBand band = BandRows(height, starts, scanned);
+        if (r + 1 == band.first + band.count) starts[size_t(++scanned)] = reader.position;
+        int held = told;
+        while (held < scanned && (data.ended || data.size >= starts[size_t(held + 1)] + reach))
+            ++held;
+        if (held > told && scan.checked) scan.checked(held, HeldBytes{data.bytes.get(), data.size});
+        told = held;
     }
-    starts.back() = reader.position;
+    if (told < bands && scan.checked) scan.checked(bands, HeldBytes{data.bytes.get(), data.size});
     return Failure::kNone;
 }
 
@@ -301,24 +333,30 @@ RowBand BandRows(int32_t height, const BandStarts& starts, int band) {
     return RowBand{first, next - first, starts[size_t(band)]};
 }
 
-// Both passes in bands on a team of threads (kept_threads' where it lends them), which wait while
-// the caller (member 0) reads the data: the scan, which checks every scanline and finds where
-// each band starts, and the file's stamp (Survey, with its hook); then each band's first pass
-// (which can no longer fail), the surveys merged, the table's rows, its words (by the caller), and
-// each band's second pass. What the frame needs beyond the data is allocated once the scan has
-// found it good, as in one band. The host's buffer is written only in the second passes, which run
-// only where everything before them succeeded; an exception on the caller's part is raised again
-// once every thread has ended.
+// Both passes on a team of threads (kept_threads' where it lends them), the rows in stretches
+// that each member takes one at a time. The caller (member 0) reads the data: the scan, which
+// checks every scanline and finds where each stretch starts, and the file's stamp (Survey, with
+// its hook). Each stretch's first pass (which can no longer fail) starts as soon as the scan has
+// checked it and its bytes can no longer move; then the members' surveys merged, the table's
+// rows, its words (by the caller), and each stretch's second pass. What the frame needs beyond
+// the data is allocated once the scan has found the first stretch good. The host's buffer is
+// written only in the second passes, which run only where everything before them succeeded; an
+// exception on the caller's part is raised again once every thread has ended.
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
                            const DecodeHook& hook, DataBlockSource* blocks, int bands,
                            ThreadSource* kept_threads) {
     const int32_t width = hdr.width, height = hdr.height;
+    const int stretches = int(std::min<int64_t>(height, int64_t{bands} * kStretchesAThread));
     const bool clipping = ClipApplies(settings.upper, settings.clip);
     const int64_t clip_pixels = clipping ? int64_t{width} * height : 0;
     const float exponent = static_cast<float>(settings.ex);
     ImageSurvey survey;
-    BandStarts starts(size_t(bands) + 1);
-    std::vector<BandSurvey> band_surveys;
+    BandScan scan;
+    scan.starts.resize(size_t(stretches) + 1);
+    std::vector<HeldBytes> held(static_cast<size_t>(stretches));  // as the scan told them
+    std::atomic<int> checked{0};                                  // stretches told, or kScanStopped
+    std::atomic<int> next_surveyed{0}, next_written{0};
+    std::vector<BandSurvey> member_surveys;
     ToneTable table;
     Failure failure = Failure::kNone;
     std::exception_ptr raised;
@@ -337,22 +375,33 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
         bands,
         [&](int member, int members, Team& team) {
             on_caller(member, [&] {
-                failure = Survey(hdr, settings, SurveyFor::kFrame, survey, starts, hook, blocks);
+                scan.checked = [&](int now, const HeldBytes& bytes) {
+                    if (member_surveys.empty()) {
+                        member_surveys.reserve(size_t(members));
+                        for (int m = 0; m < members; ++m)
+                            member_surveys.emplace_back(width, clip_pixels, settings.clip);
+                    }
+                    for (int s = checked.load(std::memory_order_relaxed); s < now; ++s)
+                        held[size_t(s)] = bytes;
+                    team.Announce(checked, now);
+                };
+                failure = Survey(hdr, settings, SurveyFor::kFrame, survey, scan, hook, blocks);
                 if (failure != Failure::kNone) return;
-                band_surveys.reserve(size_t(bands));
-                for (int b = 0; b < bands; ++b)
-                    band_surveys.emplace_back(width, clip_pixels, settings.clip);
                 table.bytes.reset(new uint8_t[256 * 256]);
             });
+            if (member == 0 && (failure != Failure::kNone || raised))
+                team.Announce(checked, kScanStopped);
+            for (int s = next_surveyed.fetch_add(1, std::memory_order_relaxed);
+                 s < stretches && team.WaitFor(checked, s + 1) != kScanStopped;
+                 s = next_surveyed.fetch_add(1, std::memory_order_relaxed))
+                SurveyBand(*survey.data, held[size_t(s)], width, BandRows(height, scan.starts, s),
+                           clipping, member_surveys[size_t(member)]);
             team.Wait();
             if (failure != Failure::kNone || raised) return;
             ImageData& data = *survey.data;
-            for (int b = member; b < bands; b += members)
-                SurveyBand(data, width, BandRows(height, starts, b), clipping,
-                           band_surveys[size_t(b)]);
-            team.Wait();
             on_caller(member, [&] {
-                survey.white = MergeBandSurveys(band_surveys, clipping, settings.clip, survey.tone);
+                survey.white =
+                    MergeBandSurveys(member_surveys, clipping, settings.clip, survey.tone);
                 scale = WhiteScale(survey.white, settings.upper);
             });
             team.Wait();
@@ -361,32 +410,35 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
             on_caller(member, [&] { taken = FramePath(path, survey.tone.seen, table); });
             team.Wait();
             if (raised) return;
-            for (int b = member; b < bands; b += members)
-                WriteBand(data, width, height, BandRows(height, starts, b), table, taken,
-                          band_surveys[size_t(b)].row.view, out);
+            for (int s = next_written.fetch_add(1, std::memory_order_relaxed); s < stretches;
+                 s = next_written.fetch_add(1, std::memory_order_relaxed))
+                WriteBand(data, width, height, BandRows(height, scan.starts, s), table, taken,
+                          member_surveys[size_t(member)].row.view, out);
         },
         kept_threads);
     if (raised) std::rethrow_exception(raised);
     if (failure != Failure::kNone) return {0, failure};
     // Just past the last scanline, as a reader that went through the file would leave it.
-    std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(starts.back())), SEEK_SET);
+    std::fseek(hdr.file, static_cast<long>(hdr.data_offset + int64_t(scan.starts.back())),
+               SEEK_SET);
     return {width * height * 4, Failure::kNone};
 }
 
-// One band's first pass over good scanlines: its own survey and, when clipping, its counts.
-void SurveyBand(ImageData& data, int32_t width, const RowBand& band, bool clipping,
-                BandSurvey& survey) {
+// A stretch's first pass over good scanlines held in held, added to survey: its tone and, when
+// clipping, its counts.
+void SurveyBand(ImageData& data, const HeldBytes& held, int32_t width, const RowBand& band,
+                bool clipping, BandSurvey& survey) {
     ScanlineReader reader(data, width);
     reader.position = band.position;
     for (int32_t r = 0; r < band.count; ++r) {
-        reader.NextHeld(survey.row.view);
+        reader.NextHeld(survey.row.view, held);
         SurveyRow(survey.row.view, survey.tone);
         if (clipping) CountRowPeaks(survey.row.view, survey.peaks);
     }
 }
 
-// The bands' surveys as one first pass over all their rows would have made them, into tone (the
-// first band's counts gather the others'); returns the image's white point.
+// The members' surveys as one first pass over all their rows would have made them, into tone (the
+// first one's counts gather the others'); returns the image's white point.
 float MergeBandSurveys(std::vector<BandSurvey>& bands, bool clipping, double clip,
                        ToneSurvey& tone) {
     PeakCounts& peaks = bands.front().peaks;

@@ -41,6 +41,24 @@ void Team::Wait() {
     while (!passed()) lock_.Sleep();
 }
 
+void Team::Announce(std::atomic<int>& count, int value) {
+    const WaitLock::Held held(lock_);
+    count.store(value, std::memory_order_release);
+    lock_.WakeAll();
+}
+
+int Team::WaitFor(const std::atomic<int>& count, int wanted) {
+    int value = 0;
+    const auto reached = [&] {
+        value = count.load(std::memory_order_acquire);
+        return value >= wanted;
+    };
+    if (CheckAWhile(reached)) return value;
+    const WaitLock::Held held(lock_);
+    while (!reached()) lock_.Sleep();
+    return value;
+}
+
 KeptThreads::~KeptThreads() {
     End();
 }

@@ -23,6 +23,14 @@ class Team {
     // Wine).
     void Wait();
 
+    // Sets count to value and wakes the members waiting in WaitFor: what the caller wrote
+    // before it is then seen by those that find count at least as large.
+    void Announce(std::atomic<int>& count, int value);
+
+    // Returns once count holds at least wanted, as Announce set it; checks for a while before
+    // it sleeps, as Wait does. Returns count's value then.
+    int WaitFor(const std::atomic<int>& count, int wanted);
+
   private:
     const int members_;
     WaitLock lock_;

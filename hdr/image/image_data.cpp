@@ -17,7 +17,9 @@ ImageData::ImageData(std::FILE* file, size_t guess, size_t limit, DataBlockSourc
       limit(limit),
       capacity(guess < limit ? guess + 1 : limit),
       blocks(blocks),
-      bytes(capacity + kDataSlack, blocks) {}
+      bytes(capacity + kDataSlack, blocks) {
+    std::memset(bytes.get(), 0, kDataSlack);
+}
 
 void ImageData::ReadTo(size_t wanted) {
     while (size < wanted && !ended) {
@@ -26,9 +28,10 @@ void ImageData::ReadTo(size_t wanted) {
         const size_t got = std::fread(bytes.get() + size, 1, asked, file);
         size += got;
         ended = got < asked;  // end of file, or an error: what was read is all there is
+        // Only bytes that no reader of what was held before may touch.
+        std::memset(bytes.get() + size, 0, kDataSlack);
         if (after_read) after_read();
     }
-    std::memset(bytes.get() + size, 0, kDataSlack);
 }
 
 bool ImageData::Grow() {
@@ -36,6 +39,8 @@ bool ImageData::Grow() {
     capacity = capacity > limit / 2 ? limit : capacity * 2;
     DataBlock larger(capacity + kDataSlack, blocks);
     std::memcpy(larger.get(), bytes.get(), size);
+    std::memset(larger.get() + size, 0, kDataSlack);
+    if (keeps_moved) moved.push_back(std::move(bytes));
     bytes = std::move(larger);
     return true;
 }
@@ -48,7 +53,7 @@ Failure ScanlineReader::Next(const RowView& row) {
 
 Failure ScanlineReader::Skip() {
     data.ReadTo(position + size_t(MaxScanlineBytes(width)));
-    const size_t window = Window();
+    const size_t window = Window(data.size);
     const uint8_t* block = data.bytes.get() + position;
     size_t used = 0;
     const Failure failure = HasAdaptiveMarker(block, window)
@@ -58,8 +63,12 @@ Failure ScanlineReader::Skip() {
 }
 
 Failure ScanlineReader::NextHeld(const RowView& row) {
-    const size_t window = Window();
-    const uint8_t* block = data.bytes.get() + position;
+    return NextHeld(row, HeldBytes{data.bytes.get(), data.size});
+}
+
+Failure ScanlineReader::NextHeld(const RowView& row, const HeldBytes& held) {
+    const size_t window = Window(held.size);
+    const uint8_t* block = held.bytes + position;
     size_t used = 0;
     // The marker alone decides the form, as in Radiance's reader: a flat scanline may begin with
     // any pixel, (0, 0, 0, 0) too, that is not a marker.
@@ -70,8 +79,8 @@ Failure ScanlineReader::NextHeld(const RowView& row) {
 }
 
 // The bytes this scanline may use: its largest encoding, or fewer where the data ends.
-size_t ScanlineReader::Window() const {
-    return size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(data.size - position)));
+size_t ScanlineReader::Window(size_t size) const {
+    return size_t(std::min<int64_t>(MaxScanlineBytes(width), int64_t(size - position)));
 }
 
 // Moves past a good scanline of used bytes; a failure stays where it is. Bytes beyond a window

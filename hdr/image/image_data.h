@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "hdr/failure.h"
 #include "hdr/format/format.h"
@@ -22,7 +23,8 @@ struct ImageData {
     ImageData(std::FILE* file, size_t guess, size_t limit, DataBlockSource* blocks);
 
     // Reads on until wanted bytes are held, the file ends or limit is reached. A file that grew
-    // since it was measured is read on in a larger buffer.
+    // since it was measured is read on in a larger buffer (the smaller one kept when keeps_moved
+    // is set). Writes nothing before size as it was.
     void ReadTo(size_t wanted);
 
     std::FILE* file;
@@ -33,9 +35,20 @@ struct ImageData {
     size_t size = 0;
     bool ended = false;
     std::function<void()> after_read;  // when set, runs after each read: a test's seam
+    // Set while other threads decode from bytes held before a read: the buffers the data
+    // left stay allocated, unchanged, until it ends.
+    bool keeps_moved = false;
+    std::vector<DataBlock> moved;
 
   private:
     bool Grow();
+};
+
+// Bytes of the data already held, kDataSlack zero bytes after them, that no read changes: what
+// threads may decode from while the data is read on.
+struct HeldBytes {
+    const uint8_t* bytes;
+    size_t size;
 };
 
 // Reads an image's scanlines one after the other from its data, pulling from the file the bytes
@@ -57,6 +70,11 @@ struct ScanlineReader {
     // which gives what Next gave there.
     Failure NextHeld(const RowView& row);
 
+    // NextHeld from held alone (bytes of this reader's data held while it is read on), which
+    // gives what Next gave for a scanline whose largest encoding lies within held, or held
+    // ends where the data ended.
+    Failure NextHeld(const RowView& row, const HeldBytes& held);
+
     // True once a scanline took no bytes (a flat one of width 0): every later one reads alike.
     bool Repeats() const { return repeats; }
 
@@ -66,6 +84,6 @@ struct ScanlineReader {
     bool repeats = false;
 
   private:
-    size_t Window() const;
+    size_t Window(size_t size) const;
     Failure Moved(Failure failure, size_t window, size_t used);
 };
