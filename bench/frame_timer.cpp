@@ -192,11 +192,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_timer: %s\n", error.c_str());
         return 2;
     }
-    std::vector<LookupPath> paths = options.paths;
-    if (paths.empty()) {
-        for (LookupPath p : kLookupPaths)
-            if (CanRun(p)) paths.push_back(p);
-    }
+    const std::vector<LookupPath> paths =
+        options.paths.empty() ? RunnableLookupPaths() : options.paths;
     for (LookupPath p : paths) {
         if (!CanRun(p)) {
             std::fprintf(stderr, "frame_timer: this processor cannot run the %s lookups\n",

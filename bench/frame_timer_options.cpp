@@ -45,22 +45,6 @@ bool ParseThreads(const std::string& text, std::vector<int>& threads) {
 
 }  // namespace
 
-const char* LookupPathOptionName(LookupPath path) {
-    switch (path) {
-        case LookupPath::kScalar:
-            return "scalar";
-        case LookupPath::kSse2Bytes:
-            return "sse2bytes";
-        case LookupPath::kSse2Words:
-            return "sse2words";
-        case LookupPath::kAvx2:
-            return "avx2";
-        case LookupPath::kAvx512Vbmi:
-            return "avx512vbmi";
-    }
-    return "";
-}
-
 bool ParseFrameTimerOptions(int argc, char** argv, FrameTimerOptions& options, std::string& error) {
     options = FrameTimerOptions{};
     for (int i = 1; i < argc; ++i) {
@@ -90,7 +74,7 @@ bool ParseFrameTimerOptions(int argc, char** argv, FrameTimerOptions& options, s
         } else if (arg == "--path") {
             options.paths.clear();
             for (LookupPath path : kLookupPaths)
-                if (value == LookupPathOptionName(path)) options.paths = {path};
+                if (value == LookupPathWord(path)) options.paths = {path};
             if (options.paths.empty()) {
                 error =
                     "--path takes scalar, sse2bytes, sse2words, avx2 or avx512vbmi, not " + value;

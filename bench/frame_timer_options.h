@@ -27,9 +27,6 @@ struct FrameTimerOptions {
     std::vector<std::string> files;          // the images to use instead of the scenes
 };
 
-// The command-line name of path: "scalar", "sse2bytes", "sse2words", "avx2", "avx512vbmi".
-const char* LookupPathOptionName(LookupPath path);
-
 // Reads argv[1] to argv[argc - 1] into options. Returns true on success; false on an unknown
 // option, a missing or malformed value (a size outside 1..65535 either way, frames below 0 or
 // above 1000000, a thread count outside 1..8), with error set to the reason and options then

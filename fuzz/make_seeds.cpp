@@ -60,19 +60,13 @@ std::vector<std::pair<std::string, std::string>> OtherFormSeeds() {
         {"exposure-lines", Written(exposure, 3, 12)},
         {"xyze-exposure-x-first-flat-crlf", Written(everything, 9, 4)},
     };
-    const std::pair<Resolution, const char*> lines[] = {
-        {Resolution::kMinusYMinusX, "minus-y-minus-x"},
-        {Resolution::kPlusYPlusX, "plus-y-plus-x"},
-        {Resolution::kPlusYMinusX, "plus-y-minus-x"},
-        {Resolution::kPlusXPlusY, "plus-x-plus-y"},
-        {Resolution::kPlusXMinusY, "plus-x-minus-y"},
-        {Resolution::kMinusXPlusY, "minus-x-plus-y"},
-        {Resolution::kMinusXMinusY, "minus-x-minus-y"},
-    };
-    for (const auto& [resolution, name] : lines) {
+    // Every line but the common one, which the other seeds have.
+    for (Resolution resolution : rgbe::kResolutions) {
+        if (resolution == Resolution::kMinusYPlusX) continue;
         rgbe::FileForm form;
         form.resolution = resolution;
-        seeds.push_back({std::string("resolution-") + name, Written(form, 4, 10)});
+        seeds.push_back(
+            {std::string("resolution-") + rgbe::ResolutionName(resolution), Written(form, 4, 10)});
     }
     return seeds;
 }

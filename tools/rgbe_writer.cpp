@@ -109,6 +109,15 @@ std::string ResolutionText(Resolution resolution, int first, int second) {
            std::to_string(second);
 }
 
+const char* ResolutionName(Resolution resolution) {
+    // In the order of Resolution.
+    static const char* const kNames[] = {
+        "minus-y-plus-x", "minus-y-minus-x", "plus-y-plus-x",  "plus-y-minus-x",
+        "plus-x-plus-y",  "plus-x-minus-y",  "minus-x-plus-y", "minus-x-minus-y",
+    };
+    return kNames[static_cast<int>(resolution)];
+}
+
 std::string Header(const FileForm& form, int first, int second) {
     const std::string end = form.crlf ? "\r\n" : "\n";
     std::string out = "#?RADIANCE" + end;

@@ -58,6 +58,16 @@ enum class Resolution {
     kMinusXMinusY,
 };
 
+// Every resolution line, in Resolution's order.
+inline constexpr Resolution kResolutions[] = {
+    Resolution::kMinusYPlusX, Resolution::kMinusYMinusX, Resolution::kPlusYPlusX,
+    Resolution::kPlusYMinusX, Resolution::kPlusXPlusY,   Resolution::kPlusXMinusY,
+    Resolution::kMinusXPlusY, Resolution::kMinusXMinusY,
+};
+
+// The line's name in fixture and seed file names: "minus-y-plus-x" for kMinusYPlusX, and so on.
+const char* ResolutionName(Resolution resolution);
+
 // The texts after "FORMAT=" of the format's two pixel kinds.
 inline constexpr char kRgbeFormat[] = "32-bit_rle_rgbe";
 inline constexpr char kXyzeFormat[] = "32-bit_rle_xyze";

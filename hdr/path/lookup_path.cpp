@@ -18,6 +18,22 @@ const char* LookupPathName(LookupPath path) {
     return "";
 }
 
+const char* LookupPathWord(LookupPath path) {
+    switch (path) {
+        case LookupPath::kScalar:
+            return "scalar";
+        case LookupPath::kSse2Bytes:
+            return "sse2bytes";
+        case LookupPath::kSse2Words:
+            return "sse2words";
+        case LookupPath::kAvx2:
+            return "avx2";
+        case LookupPath::kAvx512Vbmi:
+            return "avx512vbmi";
+    }
+    return "";
+}
+
 bool CanRun(LookupPath path) {
     // libgcc's check covers the system too: the wide paths require their saved register state
     // (XCR0).
@@ -35,6 +51,13 @@ bool CanRun(LookupPath path) {
                    __builtin_cpu_supports("avx512vbmi");
     }
     return false;
+}
+
+std::vector<LookupPath> RunnableLookupPaths() {
+    std::vector<LookupPath> paths;
+    for (LookupPath path : kLookupPaths)
+        if (CanRun(path)) paths.push_back(path);
+    return paths;
 }
 
 LookupPath FastestLookupPath() {

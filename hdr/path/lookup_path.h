@@ -5,6 +5,7 @@
 // Every path gives the same words.
 
 #include <cstdint>
+#include <vector>
 
 #include "hdr/format/format.h"
 #include "hdr/tone/table.h"
@@ -28,8 +29,15 @@ constexpr LookupPath kLookupPaths[] = {LookupPath::kScalar, LookupPath::kSse2Byt
 // "AVX2", "AVX-512 VBMI".
 const char* LookupPathName(LookupPath path);
 
+// The path's one-word name on command lines and in test notes: "scalar", "sse2bytes",
+// "sse2words", "avx2", "avx512vbmi".
+const char* LookupPathWord(LookupPath path);
+
 // Whether this processor and its system can run path.
 bool CanRun(LookupPath path);
+
+// The paths this processor and its system can run, in the order of kLookupPaths.
+std::vector<LookupPath> RunnableLookupPaths();
 
 // The fastest path this processor can run: the last of kLookupPaths that CanRun accepts.
 LookupPath FastestLookupPath();

@@ -123,14 +123,6 @@ TEST(Decode, ShortScanlineLeavesBlack) {
               Failure::kFileEndsEarly);
 }
 
-std::vector<Pixel> Gradient(int width, int height) {
-    std::vector<Pixel> px;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            px.push_back(rgbe::FromFloat(float(x + 1) * 3.0f, float(y + 1), float(x * y) / 7.0f));
-    return px;
-}
-
 TEST(Decode, FlatScanlinesDecodeLikeAdaptiveOnes) {
     for (int width : {1, 5, 7, 16, 40}) {
         SCOPED_TRACE(width);

@@ -58,30 +58,6 @@ int NextForcedThreads() {
     return counts[next++ % 3];
 }
 
-std::vector<LookupPath> RunnablePaths() {
-    std::vector<LookupPath> paths;
-    for (LookupPath path : kLookupPaths)
-        if (CanRun(path)) paths.push_back(path);
-    return paths;
-}
-
-// The path's name in the notes and in VORAVOZ_EXPECT_LOOKUPS: one word each.
-const char* PathName(LookupPath path) {
-    switch (path) {
-        case LookupPath::kScalar:
-            return "scalar";
-        case LookupPath::kSse2Bytes:
-            return "sse2bytes";
-        case LookupPath::kSse2Words:
-            return "sse2words";
-        case LookupPath::kAvx2:
-            return "avx2";
-        case LookupPath::kAvx512Vbmi:
-            return "avx512vbmi";
-    }
-    return "";
-}
-
 // Comparisons with the reference that passed, by lookup path.
 std::map<std::string, int>& Compared() {
     static std::map<std::string, int> counts;
@@ -118,15 +94,15 @@ void ExpectSameAsReference(const std::string& name, const std::string& bytes,
         SCOPED_TRACE(name + " upper " + std::to_string(s.upper) + " ex " + std::to_string(s.ex) +
                      " clip " + std::to_string(s.clip));
         const DecodeResult reference = Reference(path, s);
-        for (LookupPath lookup : RunnablePaths()) {
+        for (LookupPath lookup : RunnableLookupPaths()) {
             for (int threads : {kAutoThreads, NextForcedThreads()}) {
-                SCOPED_TRACE(std::string(PathName(lookup)) + ", threads " +
+                SCOPED_TRACE(std::string(LookupPathWord(lookup)) + ", threads " +
                              std::to_string(threads));
                 const DecodeResult fast = Fast(path, s, lookup, threads);
                 ASSERT_EQ(fast.result, reference.result);
                 ASSERT_TRUE(fast.frame == reference.frame);
             }
-            ++Compared()[PathName(lookup)];
+            ++Compared()[LookupPathWord(lookup)];
         }
     }
 }

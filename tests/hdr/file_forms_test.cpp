@@ -12,16 +12,6 @@ namespace {
 
 using rgbe::Pixel;
 
-// Values that differ at every position and grow to the right and down, so that a row read from
-// the wrong bytes, or an image read across instead of down, shows.
-std::vector<Pixel> Gradient(int width, int height) {
-    std::vector<Pixel> px;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            px.push_back(rgbe::FromFloat(float(x + 1) * 3.0f, float(y + 1), float(x * y) / 7.0f));
-    return px;
-}
-
 // The image maximum, and a fixed white point under a linear curve: every mantissa shows.
 const ToneSettings kSettings[] = {{0.0, 0.4545}, {40.0, 1.0}};
 
@@ -88,20 +78,6 @@ TEST(FileForms, FlatRowsThatStartBlackDecodeLikeTheirAdaptiveTwin) {
     }
 }
 
-const struct {
-    rgbe::Resolution resolution;
-    const char* name;
-} kResolutionLines[] = {
-    {rgbe::Resolution::kMinusYPlusX, "minus-y-plus-x"},
-    {rgbe::Resolution::kMinusYMinusX, "minus-y-minus-x"},
-    {rgbe::Resolution::kPlusYPlusX, "plus-y-plus-x"},
-    {rgbe::Resolution::kPlusYMinusX, "plus-y-minus-x"},
-    {rgbe::Resolution::kPlusXPlusY, "plus-x-plus-y"},
-    {rgbe::Resolution::kPlusXMinusY, "plus-x-minus-y"},
-    {rgbe::Resolution::kMinusXPlusY, "minus-x-plus-y"},
-    {rgbe::Resolution::kMinusXMinusY, "minus-x-minus-y"},
-};
-
 // Whichever line and whichever signs: 3 scanlines of 5 pixels are a frame 5 wide and 3 high,
 // its rows the scanlines in file order, the first at the top.
 TEST(FileForms, EachResolutionLineGivesItsScanlinesAsStored) {
@@ -111,13 +87,13 @@ TEST(FileForms, EachResolutionLineGivesItsScanlinesAsStored) {
         rgbe::FileForm common;
         common.encoding = encoding;
         const std::string common_bytes = rgbe::Image(common, scanlines, pixels, px);
-        for (const auto& line : kResolutionLines) {
+        for (rgbe::Resolution resolution : rgbe::kResolutions) {
             const std::string name =
-                std::string("resolution-") + line.name +
+                std::string("resolution-") + rgbe::ResolutionName(resolution) +
                 (encoding == rgbe::Encoding::kFlat ? "-flat.hdr" : "-adaptive.hdr");
             SCOPED_TRACE(name);
             rgbe::FileForm form = common;
-            form.resolution = line.resolution;
+            form.resolution = resolution;
             const std::string bytes = rgbe::Image(form, scanlines, pixels, px);
             Hdr hdr;
             OpenQuietly(hdr, WriteFixture(name, bytes));

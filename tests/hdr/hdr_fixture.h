@@ -16,6 +16,16 @@
 #include "tests/support/scratch_folder.h"
 #include "tools/rgbe_writer.h"
 
+// Values that differ at every position and grow to the right and down, so that a row read from
+// the wrong bytes, or an image read across instead of down, shows.
+inline std::vector<rgbe::Pixel> Gradient(int width, int height) {
+    std::vector<rgbe::Pixel> px;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            px.push_back(rgbe::FromFloat(float(x + 1) * 3.0f, float(y + 1), float(x * y) / 7.0f));
+    return px;
+}
+
 inline std::string WriteFixture(const std::string& name, const std::string& bytes) {
     const std::string path = ScratchPath(name);
     EXPECT_TRUE(rgbe::WriteFile(path, bytes));

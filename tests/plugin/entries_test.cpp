@@ -39,18 +39,6 @@ std::string Marked(int mark, int width = kWidth, int height = kHeight,
     return rgbe::Image(form, height, width, MarkedPixels(mark, width, height));
 }
 
-// The eight resolution lines, by the names of their fixtures.
-const std::pair<rgbe::Resolution, const char*> kResolutionLines[] = {
-    {rgbe::Resolution::kMinusYPlusX, "minus-y-plus-x"},
-    {rgbe::Resolution::kMinusYMinusX, "minus-y-minus-x"},
-    {rgbe::Resolution::kPlusYPlusX, "plus-y-plus-x"},
-    {rgbe::Resolution::kPlusYMinusX, "plus-y-minus-x"},
-    {rgbe::Resolution::kPlusXPlusY, "plus-x-plus-y"},
-    {rgbe::Resolution::kPlusXMinusY, "plus-x-minus-y"},
-    {rgbe::Resolution::kMinusXPlusY, "minus-x-plus-y"},
-    {rgbe::Resolution::kMinusXMinusY, "minus-x-minus-y"},
-};
-
 // What the host must receive for file: the decoder's own frame with the given settings.
 std::vector<uint32_t> Expected(const std::string& file, const Settings& s = kDefaults) {
     Hdr hdr;
@@ -314,7 +302,8 @@ TEST_F(Entries, EachResolutionLineOpensAsItsScanlines) {
     const int scanlines = 3, pixels = 7;
     ASSERT_TRUE(rgbe::WriteFile(Path("common.hdr"), Marked(2, pixels, scanlines)));
     const std::vector<uint32_t> expected = Expected(Path("common.hdr"));
-    for (const auto& [resolution, name] : kResolutionLines) {
+    for (rgbe::Resolution resolution : rgbe::kResolutions) {
+        const char* name = rgbe::ResolutionName(resolution);
         SCOPED_TRACE(name);
         const std::string file = Path(std::string("resolution-") + name + ".hdr");
         ASSERT_TRUE(rgbe::WriteFile(file, Marked(2, pixels, scanlines, resolution)));
@@ -334,7 +323,8 @@ TEST_F(Entries, EachResolutionLineOpensAsItsScanlines) {
 // those of the others) is refused with the buffer untouched.
 TEST_F(Entries, SequenceOfEveryResolutionLinePlays) {
     int number = 1;
-    for (const auto& [resolution, name] : kResolutionLines) {
+    for (rgbe::Resolution resolution : rgbe::kResolutions) {
+        const char* name = rgbe::ResolutionName(resolution);
         const std::string file = "shot0" + std::to_string(number) + ".hdr";
         ASSERT_TRUE(rgbe::WriteFile(Path(file), Marked(number, kWidth, kHeight, resolution)));
         ASSERT_TRUE(rgbe::WriteFile(Path(std::string("common-") + name + ".hdr"),
@@ -347,7 +337,8 @@ TEST_F(Entries, SequenceOfEveryResolutionLinePlays) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(Info(h).frames, 9 * 60);
     int frame = 0;
-    for (const auto& [resolution, name] : kResolutionLines) {
+    for (rgbe::Resolution resolution : rgbe::kResolutions) {
+        const char* name = rgbe::ResolutionName(resolution);
         SCOPED_TRACE(name);
         const Frame f = Read(t_, h, frame);
         EXPECT_EQ(f.result, kWidth * kHeight * 4);
