@@ -97,7 +97,7 @@ count_run() {
 
 # Prints the table: a row per scene and thread count, instructions a pixel on each path (one
 # frame: a run of FRAMES + 1 frames less a run of FRAMES), every thread's; on more than one
-# thread, in brackets, the part in the team's waits (a build without teams has none). Runs where
+# thread (or where the decoder chooses), in brackets, the part in the team's waits. Runs where
 # 32-bit Wine runs on qemu.
 count_table() {
     local width=${SIZE%x*} height=${SIZE#*x} scene name file path threads row few more
@@ -123,13 +123,12 @@ count_table() {
             for path in "${paths[@]}"; do
                 few=$(count_run "$file" "$path" $FRAMES "$threads")
                 more=$(count_run "$file" "$path" $((FRAMES + 1)) "$threads")
-                row+=$(awk -v few="$few" -v more="$more" -v p=$((width * height)) -v t="$threads" \
-                    -v teams="${WAIT_RANGES:+1}" '
+                row+=$(awk -v few="$few" -v more="$more" -v p=$((width * height)) -v t="$threads" '
                     BEGIN {
                         split(few, a, " ")
                         split(more, b, " ")
                         printf " %.2f", (b[1] - a[1]) / p
-                        if (t != 1 && teams) printf " (%.2f)", (b[2] - a[2]) / p
+                        if (t != 1) printf " (%.2f)", (b[2] - a[2]) / p
                         printf " |"
                     }')
             done
