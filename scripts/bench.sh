@@ -6,7 +6,8 @@
 # i686 build (the i686 preset) under 32-bit Wine, the same decoder as the user's module at the
 # processor's speed. Where the kernel runs no 32-bit code it is left out (emulated, its times
 # would be qemu's rather than the processor's), and the product's instructions a pixel are
-# counted instead (scripts/count_instructions.sh).
+# counted instead (scripts/count_instructions.sh): on one thread, and on 4 (a 1920x1080 frame's
+# bands), every thread's summed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -26,7 +27,7 @@ fi
 if [ "$route" != native ]; then
     [ -z "$route" ] || answer="32-bit Wine here: $route"
     echo "bench.sh: the product's frame timer not run ($answer); its instructions a pixel instead:"
-    VORAVOZ_EMULATE_I386=1 scripts/count_instructions.sh
+    VORAVOZ_EMULATE_I386=1 scripts/count_instructions.sh --threads 1,4
     exit 0
 fi
 echo "bench.sh: the product's frame timer, i686 under 32-bit Wine, route native:"

@@ -3,12 +3,38 @@
 # line and its TCG operations), as qemu's own translator split it; exec writes a "Trace" line
 # each time a block starts (nochain sends every block through the loop that logs). Each block's
 # count is kept under its address, the latest translation's when a block is translated again.
+# The log of a program with several threads holds every thread's blocks: qemu writes a listing
+# or a Trace line whole, under its log's lock.
 # (in_asm's listing is no count: its disassembler loses its way in some AVX2 instructions, such
-# as vbroadcasti128, and lists the bytes as several instructions.) Prints "INSTRUCTIONS
-# UNLISTED": the sum, and how many executed blocks had no listing (they count 0; the log is
-# incomplete if not 0). Other lines (the program's own standard error) are ignored.
+# as vbroadcasti128, and lists the bytes as several instructions.)
+# -v waiting="START END ..." (decimal addresses, each range START to END - 1) names code whose
+# instructions are also summed apart: the team's waits, whose spin runs as long as a member
+# waits rather than as the work asks.
+# Prints "INSTRUCTIONS WAITING UNLISTED": the sum, the part run in the waiting ranges, and how
+# many executed blocks had no listing (they count 0; the log is incomplete if not 0). Other
+# lines (the program's own standard error) are ignored.
+BEGIN {
+    ranges = split(waiting, bound, " ") / 2
+}
+# The value of hexadecimal digits (without 0x).
+function hex(digits,    i, value) {
+    digits = tolower(digits)
+    value = 0
+    for (i = 1; i <= length(digits); i++)
+        value = value * 16 + index("0123456789abcdef", substr(digits, i, 1)) - 1
+    return value
+}
+function in_waiting(address,    value, r) {
+    value = hex(address)
+    for (r = 0; r < ranges; r++)
+        if (value >= bound[2 * r + 1] + 0 && value < bound[2 * r + 2] + 0) return 1
+    return 0
+}
 function close_listing() {
-    if (listing && pc != "") size[pc] = count
+    if (listing && pc != "") {
+        size[pc] = count
+        waits[pc] = in_waiting(pc)
+    }
     listing = 0
 }
 $1 == "Trace" {
@@ -17,8 +43,10 @@ $1 == "Trace" {
     split($4, field, "/")
     block = field[2]
     sub(/^0+/, "", block)
-    if (block in size) total += size[block]
-    else unlisted++
+    if (block in size) {
+        total += size[block]
+        if (waits[block]) waited += size[block]
+    } else unlisted++
     next
 }
 $1 == "OP:" {
@@ -35,4 +63,4 @@ listing && $1 == "----" {
     }
     count++
 }
-END { printf "%.0f %d\n", total, unlisted }
+END { printf "%.0f %.0f %d\n", total, waited, unlisted }

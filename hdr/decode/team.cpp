@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace {
 
 // How long a member that arrives early checks for the others before it sleeps.
 constexpr std::chrono::microseconds kCheckFor{50};
+
+ThreadStarter thread_starter = nullptr;  // null: std::thread's constructor
 
 // Checks done() until it holds or kCheckFor has passed; returns whether it holds.
 template <typename Done>
@@ -25,6 +28,10 @@ bool CheckAWhile(const Done& done) {
 }
 
 }  // namespace
+
+ThreadStarter SetThreadStarter(ThreadStarter starter) {
+    return std::exchange(thread_starter, starter);
+}
 
 void Team::Wait() {
     const unsigned round = round_.load(std::memory_order_acquire);
@@ -76,12 +83,15 @@ void KeptThreads::End() {
 }
 
 void KeptThreads::RunTeam(int wanted, const TeamWork& work) {
+    // Room first: a started thread is then kept without an allocation that could fail.
+    if (int(threads_.size()) + 1 < wanted) threads_.reserve(size_t(wanted) - 1);
     while (int(threads_.size()) + 1 < wanted) {
         try {
             // Only this caller changes teams_; a new thread waits for the next team.
             const int member = int(threads_.size()) + 1;
             const unsigned seen = teams_;
-            threads_.emplace_back([this, member, seen] { Loop(member, seen); });
+            const auto body = [this, member, seen] { Loop(member, seen); };
+            threads_.push_back(thread_starter ? thread_starter(body) : std::thread(body));
         } catch (const std::system_error&) {
             break;  // fewer members take the work
         }

@@ -40,6 +40,16 @@ class Team {
 
 using TeamWork = std::function<void(int member, int members, Team& team)>;
 
+// Starts a thread that runs body and returns it; throws std::system_error where no thread can be
+// started, as std::thread's constructor does.
+using ThreadStarter = std::thread (*)(std::function<void()> body);
+
+// Makes every team from now on start its threads (kept or for one call) through starter, or
+// through std::thread's constructor where starter is null, as before any call; returns the
+// starter used until now (null for std::thread's). For tests, to see teams whose threads cannot
+// all be started; not while a team starts threads.
+ThreadStarter SetThreadStarter(ThreadStarter starter);
+
 // Threads that wait between teams for the next: a call's team takes as many as it needs,
 // starting more when it needs more. One call at a time.
 class KeptThreads {
@@ -60,6 +70,7 @@ class KeptThreads {
     // Runs work(member, members, team) on the caller, as member 0, and on up to wanted - 1 of
     // the threads, and returns once all have returned. members is how many run: wanted, or
     // fewer where a thread could not be started (std::system_error; at least 1, the caller).
+    // Threads that could not be started are tried again by the next team that needs them.
     void RunTeam(int wanted, const TeamWork& work);
 
   private:

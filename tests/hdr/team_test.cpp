@@ -1,11 +1,14 @@
 // The threads of a call's team: every member runs once, all see the same count, and what each
 // wrote before a Wait is seen by all after it; on threads started for the call or kept between
-// calls, more started when a team needs more.
+// calls, more started when a team needs more; fewer members where threads cannot be started.
 #include "hdr/decode/team.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -40,15 +43,6 @@ int CheckedTeam(int wanted, ThreadSource* source) {
     return members;
 }
 
-// Lends the one KeptThreads it holds.
-class OneLender final : public ThreadSource {
-  public:
-    KeptThreads* Lend() noexcept override { return &threads; }
-    void TakeBack(KeptThreads*) noexcept override {}
-
-    KeptThreads threads;
-};
-
 TEST(Team, MembersMeetAtEveryWait) {
     for (int wanted : {1, 2, 3, 8}) EXPECT_EQ(CheckedTeam(wanted, nullptr), wanted);
 }
@@ -64,6 +58,28 @@ TEST(Team, KeptThreadsServeTeamAfterTeam) {
     EXPECT_EQ(lender.threads.Count(), 0);
     EXPECT_EQ(CheckedTeam(4, &lender), 4);
     EXPECT_EQ(lender.threads.Count(), 3);
+}
+
+// Where threads cannot be started, a team has those that started and the caller, each meeting
+// the others; kept threads that could not start are started by the next team that needs them.
+TEST(Team, ThreadsThatCannotStartLeaveFewerMembers) {
+    for (int startable : {0, 1, 3}) {
+        SCOPED_TRACE(std::to_string(startable) + " threads startable");
+        {
+            const LimitedThreadStarts starts(startable);
+            EXPECT_EQ(CheckedTeam(8, nullptr), startable + 1);
+            EXPECT_EQ(starts.Started(), startable);
+            EXPECT_EQ(starts.Refused(), 1);
+        }
+        OneLender lender;
+        {
+            const LimitedThreadStarts starts(startable);
+            EXPECT_EQ(CheckedTeam(8, &lender), startable + 1);
+            EXPECT_EQ(lender.threads.Count(), startable);
+        }
+        EXPECT_EQ(CheckedTeam(8, &lender), 8);
+        EXPECT_EQ(lender.threads.Count(), 7);
+    }
 }
 
 }  // namespace

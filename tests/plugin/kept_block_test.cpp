@@ -13,6 +13,7 @@
 
 #include "plugin/kept_block.h"
 #include "tests/hdr/hdr_fixture.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -148,11 +149,12 @@ TEST(KeptBlock, FramesDoNotDependOnWhatItHeld) {
 // A frame of 64 rows from path in threads bands, on threads kept lends where it does: its words,
 // or none where it failed. Opened with its header's report, which two threads at once may write,
 // where OpenQuietly's redirection of standard output may not.
-std::vector<uint32_t> FrameInBands(const std::string& path, int threads, ThreadSource* kept) {
+std::vector<uint32_t> FrameInBands(const std::string& path, int threads, ThreadSource* kept,
+                                   const ToneSettings& settings = {}) {
     Hdr hdr;
     hdr.Open(path.c_str());
     GuardedFrame frame(size_t(64) * 64);
-    const DecodeOutcome outcome = DecodeFrame(hdr, {}, frame.data(), FastestLookupPath(), {},
+    const DecodeOutcome outcome = DecodeFrame(hdr, settings, frame.data(), FastestLookupPath(), {},
                                               &ModuleKeptBlock(), threads, kept);
     EXPECT_TRUE(frame.GuardsIntact());
     return outcome.failure == Failure::kNone ? frame.Words() : std::vector<uint32_t>{};
@@ -198,6 +200,40 @@ TEST(KeptThreads, TwoCallsNeverShareThem) {
     a.join();
     b.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Where threads cannot be started, a frame in 8 bands runs on fewer, on the module's kept threads
+// and on threads of its own: the one-band frame still, white point of clip's included, and a
+// damaged file's failure; the kept threads grow to the frame's once threads start again.
+TEST(KeptThreads, ThreadsThatCannotStartMeanFewerNeverAFailedFrame) {
+    const std::string image = Noisy(64, 64, 5);
+    const std::string path = WriteFixture("kept_threads_unstartable.hdr", image);
+    const std::string cut =
+        WriteFixture("kept_threads_unstartable_cut.hdr", image.substr(0, image.size() - 90));
+    for (const ToneSettings& settings : {ToneSettings{}, ToneSettings{0.0, 0.4545, 1.0}}) {
+        SCOPED_TRACE("clip " + std::to_string(settings.clip));
+        const std::vector<uint32_t> alone = FrameInBands(path, 1, nullptr, settings);
+        ASSERT_FALSE(alone.empty());
+        for (int startable : {0, 1, 3}) {
+            SCOPED_TRACE(std::to_string(startable) + " threads startable");
+            {
+                const LimitedThreadStarts starts(startable);
+                EXPECT_EQ(FrameInBands(path, 8, nullptr, settings), alone) << "own threads";
+                EXPECT_EQ(starts.Started(), startable);
+                EXPECT_EQ(starts.Refused(), 1);
+                EXPECT_TRUE(FrameInBands(cut, 8, nullptr, settings).empty());
+            }
+            const OpenHandle handle;
+            {
+                const LimitedThreadStarts starts(startable);
+                EXPECT_EQ(FrameInBands(path, 8, &ModuleKeptThreads(), settings), alone) << "kept";
+                EXPECT_EQ(KeptThreadCount(), startable);
+                EXPECT_TRUE(FrameInBands(cut, 8, &ModuleKeptThreads(), settings).empty());
+            }
+            EXPECT_EQ(FrameInBands(path, 8, &ModuleKeptThreads(), settings), alone);
+            EXPECT_EQ(KeptThreadCount(), 7);
+        }
+    }
 }
 
 }  // namespace
