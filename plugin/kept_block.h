@@ -11,6 +11,11 @@
 // larger; otherwise it is replaced by one of exactly the size asked, so it is never larger than
 // one frame's working memory. Its bytes are only ever read after the call wrote them.
 //
+// A second block holds the next image of a sequence read ahead (plugin/read_ahead.h). The reader
+// takes it where it is free, else the kept block where that is: the frame that takes the bytes
+// read ahead decodes in their block, so the next read goes to the other, and the two change
+// roles frame by frame. Both follow the kept block's rules, so the module keeps two at most.
+//
 // The threads among which a large frame's rows are split (hdr/decode/team.h) are kept alike:
 // started by the first frame that needs them while a handle is open, waiting between frames,
 // ended and joined with the last close (or, where a call holds them then, when it returns),
@@ -25,14 +30,22 @@
 // The module's kept block, to hand to the decoder; it lends nothing while no handle is open.
 DataBlockSource& ModuleKeptBlock();
 
+// The blocks the next image is read ahead into: the second block where it is free, else the kept
+// block where that is; it lends nothing while no handle is open.
+DataBlockSource& ModuleAheadBlock();
+
 // The module's kept threads, to hand to the decoder; it lends none while no handle is open.
 ThreadSource& ModuleKeptThreads();
 
-// The module's open handles: the block and the threads are kept while there is one.
+// The module's open handles: the blocks and the threads are kept while there is one.
 void KeptBlockHandleOpened();
 void KeptBlockHandleClosed();
 
-// Between calls, the bytes of the block kept; 0 for none.
+// Whether one of the module's handles is open.
+bool HandleOpen();
+
+// Between calls, the bytes of the blocks kept, those a call or a read ahead holds left out; 0 for
+// none.
 size_t KeptBlockBytes();
 
 // Between calls, how many threads are kept; 0 for none.
