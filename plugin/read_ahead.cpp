@@ -157,6 +157,7 @@ int AdoptedReadAheads() {
 size_t ReadAheadBytes() {
     Reader& r = TheReader();
     const WaitLock::Held held(r.lock);
+    while (r.queued || r.running) r.lock.Sleep();
     return r.read ? r.read->size : 0;
 }
 

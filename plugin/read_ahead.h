@@ -47,8 +47,9 @@ void EndReadAheadIfNoHandle();
 void CountAdopted(const PreRead& taken);
 
 // For tests and benchmarks alone, what they observe: the frames counted by CountAdopted since
-// the process started; the bytes of data held read ahead (0 for none: nothing held, or a read
-// not yet ended); whether the reader thread runs (waiting or reading).
+// the process started; the bytes of data held read ahead once a read asked for has ended (0 for
+// none: nothing asked for, dropped, or the read found nothing to take); whether the reader thread
+// runs (waiting or reading).
 int AdoptedReadAheads();
 size_t ReadAheadBytes();
 bool ReadAheadThreadRuns();
