@@ -3,12 +3,14 @@
 // image read ahead and without, in rounds that interleave the two (the order alternating from
 // round to round), so that each round's ratio pairs plays taken moments apart:
 //   sequence_timer [--scene noisy|sample] [--size WIDTHxHEIGHT] [--threads N] [--images N]
-//                  [--dupnum N] [--rounds N] [--uncached]
+//                  [--dupnum N] [--rounds N] [--folder DIR] [--evict COMMAND]
 // It writes images copies of the scene (noisy room, 3840x2160 and 8 unless told) as
-// seq001.hdr, ..., and plays them each on a fresh handle while another handle stays open, as a
-// host keeps its clips open: the blocks and threads the module keeps are then the ones of
-// playback. --threads decodes each frame on N threads (0, the default, lets the decoder choose).
-// --uncached (not on Windows) evicts the images from the page cache before each play.
+// seq001.hdr, ... into a scratch folder (or DIR, which must exist), and plays them each on a
+// fresh handle while another handle stays open, as a host keeps its clips open: the blocks and
+// threads the module keeps are then the ones of playback. --threads decodes each frame on N
+// threads (0, the default, lets the decoder choose). --evict runs COMMAND (std::system) before
+// each play, which must succeed: scripts/evict.py drops the images from the page cache, under
+// Wine through "start /wait /unix".
 // The header reader reports every header line on standard output; the table goes to stderr.
 
 #include <algorithm>
@@ -18,20 +20,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/noisy_scene.h"
 #include "plugin/input.h"
+#include "plugin/kept_block.h"
 #include "plugin/read_ahead.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/rgbe_writer.h"
 #include "tools/sample_scene.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -42,8 +39,7 @@ struct Options {
     int images = 8;
     int dupnum = 1;
     int rounds = 5;
-    bool uncached = false;
-    int pace = 0;  // ms from the start of one frame to the next; 0: back to back
+    std::string folder, evict;
 };
 
 // A whole number from 0 to max, or -1.
@@ -58,10 +54,6 @@ int Count(const char* text, int max) {
 bool Parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--uncached") {
-            o.uncached = true;
-            continue;
-        }
         if (i + 1 == argc) return false;
         const std::string value = argv[++i];
         if (arg == "--scene" && (value == "noisy" || value == "sample")) {
@@ -81,9 +73,10 @@ bool Parse(int argc, char** argv, Options& o) {
         } else if (arg == "--dupnum") {
             o.dupnum = Count(value.c_str(), 1000);
             if (o.dupnum < 1) return false;
-        } else if (arg == "--pace") {
-            o.pace = Count(value.c_str(), 1000);
-            if (o.pace < 0) return false;
+        } else if (arg == "--folder") {
+            o.folder = value;
+        } else if (arg == "--evict") {
+            o.evict = value;
         } else if (arg == "--rounds") {
             o.rounds = Count(value.c_str(), 1000);
             if (o.rounds < 1) return false;
@@ -94,10 +87,10 @@ bool Parse(int argc, char** argv, Options& o) {
     return true;
 }
 
-std::string ImagePath(const ScratchFolder& folder, int number) {
+std::string ImagePath(const std::string& folder, int number) {
     char name[32];
-    std::snprintf(name, sizeof name, "seq%03d.hdr", number);
-    return folder.File(name);
+    std::snprintf(name, sizeof name, "/seq%03d.hdr", number);
+    return folder + name;
 }
 
 void WriteSettings(int dupnum) {
@@ -114,29 +107,16 @@ void RemoveSettings() {
     std::remove(file.c_str());
 }
 
-// Drops the file's pages from the page cache (they were written back when it was written).
-bool Evict(const std::string& path) {
-#ifdef _WIN32
-    (void)path;
-    return false;
-#else
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    const bool done = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-    close(fd);
-    return done;
-#endif
-}
-
 double Ms(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
         .count();
 }
 
-// One play of every frame on a fresh handle: the mean frame, and the mean frame of the images
-// after the first (the frames that a read ahead can serve).
+// One play of every frame on a fresh handle, mean frames in ms: of all; of the first frames of
+// images 2 to N, which a read ahead serves; of the frames that show an image again (dupnum above
+// 1), the last of which reads the next image ahead.
 struct Play {
-    double mean = 0.0, after_first = 0.0;
+    double all = 0.0, first = 0.0, again = 0.0;
 };
 
 struct Spread {
@@ -155,10 +135,12 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: sequence_timer [--scene noisy|sample] [--size WIDTHxHEIGHT] "
-                     "[--threads 0-8] [--images 2-999] [--dupnum N] [--rounds N] [--uncached]\n");
+                     "[--threads 0-8] [--images 2-999] [--dupnum N] [--rounds N] [--folder DIR] "
+                     "[--evict COMMAND]\n");
         return 2;
     }
-    const ScratchFolder folder("sequence-bench");
+    const ScratchFolder scratch("sequence-bench");
+    const std::string folder = o.folder.empty() ? scratch.path().string() : o.folder;
     const std::string bytes =
         o.scene == "noisy" ? NoisyScene(o.width, o.height) : SampleScene(o.width, o.height);
     for (int i = 1; i <= o.images; ++i)
@@ -171,65 +153,61 @@ int main(int argc, char** argv) {
     const int frames = o.images * o.dupnum;
     const auto play = [&](bool ahead) {
         SetReadAheadOn(ahead);
-        if (o.uncached)
-            for (int i = 1; i <= o.images; ++i)
-                if (!Evict(ImagePath(folder, i))) std::abort();
+        if (!o.evict.empty() && std::system(o.evict.c_str()) != 0) std::abort();
         InputHandlePtr h = t.open(first.c_str());
-        double total = 0.0, later = 0.0;
+        Play sums;
         for (int f = 0; f < frames; ++f) {
             const auto start = std::chrono::steady_clock::now();
             if (t.read_video(h, f, frame.data()) != o.width * o.height * 4) std::abort();
             const double ms = Ms(start);
-            if (o.pace > 0)
-                std::this_thread::sleep_until(start + std::chrono::milliseconds(o.pace));
-            total += ms;
-            if (f >= o.dupnum) later += ms;
+            sums.all += ms;
+            if (f % o.dupnum != 0)
+                sums.again += ms;
+            else if (f > 0)
+                sums.first += ms;
         }
         t.close(h);
-        return Play{total / frames, later / (frames - o.dupnum)};
+        return Play{sums.all / frames, sums.first / (o.images - 1),
+                    o.dupnum > 1 ? sums.again / (frames - o.images) : 0.0};
     };
     // The handle a host keeps open: the blocks and threads stay from play to play.
     InputHandlePtr kept = t.open(first.c_str());
     play(true);  // the page cache, the blocks and the threads warm
     play(false);
-    std::vector<double> on, off, on_later, off_later, ratio, ratio_later;
+    const int adopted_before = AdoptedReadAheads();
+    std::vector<Play> with, without;
     for (int round = 0; round < o.rounds; ++round) {
-        Play with, without;
-        if (round % 2 == 0) {
-            with = play(true);
-            without = play(false);
-        } else {
-            without = play(false);
-            with = play(true);
-        }
-        on.push_back(with.mean);
-        off.push_back(without.mean);
-        on_later.push_back(with.after_first);
-        off_later.push_back(without.after_first);
-        ratio.push_back(with.mean / without.mean);
-        ratio_later.push_back(with.after_first / without.after_first);
+        for (bool ahead : {round % 2 == 0, round % 2 != 0})
+            (ahead ? with : without).push_back(play(ahead));
     }
+    const size_t blocks = KeptBlockBytes();  // both, once a play read ahead
     t.close(kept);
     RemoveSettings();
-    const auto row = [](const char* what, const std::vector<double>& v, const char* unit) {
-        const Spread s = SpreadOf(v);
-        std::fprintf(stderr, "| %s | %.2f (%.2f-%.2f)%s |\n", what, s.median, s.low, s.high, unit);
-    };
     std::fprintf(stderr,
                  "%d images of the %s scene at %dx%d, dupnum %d, %s threads, %s, %d rounds: "
-                 "median (range)\n",
+                 "median (range); %d frames of %d took the bytes read ahead\n",
                  o.images, o.scene.c_str(), o.width, o.height, o.dupnum,
                  o.threads ? std::to_string(o.threads).c_str() : "the decoder's",
-                 o.uncached ? "evicted from the page cache before each play" : "page cache warm",
-                 o.rounds);
-    std::fprintf(stderr, "| measurement | value |\n|---|---:|\n");
-    row("mean frame, read ahead, ms", on, "");
-    row("mean frame, no read ahead, ms", off, "");
-    row("ratio read ahead / none", ratio, "");
-    row("mean frame after the first image, read ahead, ms", on_later, "");
-    row("mean frame after the first image, no read ahead, ms", off_later, "");
-    row("ratio after the first image", ratio_later, "");
-    std::fprintf(stderr, "| frames that took the bytes read ahead | %d of %d |\n",
-                 AdoptedReadAheads(), (o.rounds + 1) * frames);
+                 o.evict.empty() ? "page cache warm" : ("before each play: " + o.evict).c_str(),
+                 o.rounds, AdoptedReadAheads() - adopted_before, o.rounds * frames);
+    std::fprintf(stderr, "| frames | read ahead, ms | none, ms | ratio |\n|---|---:|---:|---:|\n");
+    const auto row = [&](const char* what, double Play::*kind) {
+        std::vector<double> on, off, ratio;
+        for (size_t r = 0; r < with.size(); ++r) {
+            on.push_back(with[r].*kind);
+            off.push_back(without[r].*kind);
+            ratio.push_back(with[r].*kind / without[r].*kind);
+        }
+        const Spread a = SpreadOf(on), b = SpreadOf(off), c = SpreadOf(ratio);
+        std::fprintf(stderr, "| %s | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) | %.2f (%.2f-%.2f) |\n",
+                     what, a.median, a.low, a.high, b.median, b.low, b.high, c.median, c.low,
+                     c.high);
+    };
+    row("every frame", &Play::all);
+    row("first frame of images 2 to N", &Play::first);
+    if (o.dupnum > 1) row("an image shown again", &Play::again);
+    std::fprintf(stderr,
+                 "blocks kept between frames: %zu bytes, %.3f a pixel; the file: %zu bytes\n",
+                 blocks, double(blocks) / (double(o.width) * o.height), bytes.size());
     return 0;
 }
