@@ -15,11 +15,9 @@ struct Slot {
     size_t bytes = 0;                     // likewise
 };
 
-// The kept block, and the one that the next image of a sequence is read ahead into while the
-// other serves a frame (plugin/read_ahead.h): which is which changes as frames take what was read.
+// The two blocks: frames take the first where it is free, reads ahead the second (plugin/
+// read_ahead.h), each the other where theirs is in use.
 Slot slots[2];
-Slot& kept_slot = slots[0];
-Slot& ahead_slot = slots[1];
 
 bool Take(Slot& slot) {
     return !slot.in_use.exchange(true, std::memory_order_acquire);
@@ -68,22 +66,23 @@ void TakeBackTo(Slot& slot) {
     FreeIfNoHandle(slot);
 }
 
-class KeptBlock final : public DataBlockSource {
+// Lends first's block where it can, else second's.
+class EitherBlock final : public DataBlockSource {
   public:
-    uint8_t* Lend(size_t bytes) noexcept override { return LendFrom(kept_slot, bytes); }
-    void TakeBack(uint8_t*) noexcept override { TakeBackTo(kept_slot); }
-};
+    EitherBlock(Slot& first, Slot& second) : first_(first), second_(second) {}
 
-class AheadBlock final : public DataBlockSource {
-  public:
     uint8_t* Lend(size_t bytes) noexcept override {
-        uint8_t* const block = LendFrom(ahead_slot, bytes);
-        return block ? block : LendFrom(kept_slot, bytes);
+        uint8_t* const block = LendFrom(first_, bytes);
+        return block ? block : LendFrom(second_, bytes);
     }
     // While lent, a block is its slot's, and no other slot holds its address.
     void TakeBack(uint8_t* block) noexcept override {
-        TakeBackTo(block == ahead_slot.kept.load() ? ahead_slot : kept_slot);
+        TakeBackTo(block == first_.kept.load() ? first_ : second_);
     }
+
+  private:
+    Slot& first_;
+    Slot& second_;
 };
 
 // The kept threads: made in place and never destroyed, so that nothing joins them while the
@@ -124,12 +123,12 @@ class KeptThreadsLender final : public ThreadSource {
 }  // namespace
 
 DataBlockSource& ModuleKeptBlock() {
-    static KeptBlock block;
+    static EitherBlock block(slots[0], slots[1]);
     return block;
 }
 
 DataBlockSource& ModuleAheadBlock() {
-    static AheadBlock block;
+    static EitherBlock block(slots[1], slots[0]);
     return block;
 }
 
