@@ -50,15 +50,17 @@ int ReadFrame(InputHandle& h, int frame, void* buf) {
     const FrameWhite white = FrameWhitePoint(h, frame);
     const ToneSettings tone{white.upper, h.settings.ex, h.settings.clip, white.exposure_free_upper};
     // The image the next frame shows is read while this one decodes, from its last frame alone,
-    // so that in playback the bytes are one frame old when that frame takes them.
+    // so that in playback the bytes are one frame old when that frame takes them; the read ends
+    // before this call returns.
     char next[kPathSize];
-    if (NextImagePath(h.sequence, h.settings.dupnum, frame, next))
-        StartReadAhead(path, next, h.bitmap.biWidth, h.bitmap.biHeight);
+    const bool reads_next = NextImagePath(h.sequence, h.settings.dupnum, frame, next);
+    if (reads_next) StartReadAhead(path, next, h.bitmap.biWidth, h.bitmap.biHeight);
     const int bytes = HostResult(DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone,
                                             static_cast<uint32_t*>(buf), FastestLookupPath(), {},
                                             &ModuleKeptBlock(), frame_threads.load(),
                                             &ModuleKeptThreads(), &ahead));
     CountAdopted(ahead);
+    if (reads_next) AwaitReadAhead();
     return bytes > 0 ? bytes : 0;
 }
 

@@ -130,6 +130,12 @@ void StartReadAhead(const char* current, const char* next, int32_t width, int32_
     r.lock.WakeAll();
 }
 
+void AwaitReadAhead() {
+    Reader& r = TheReader();
+    const WaitLock::Held held(r.lock);
+    while (r.queued || r.running) r.lock.Sleep();
+}
+
 void EndReadAheadIfNoHandle() {
     Reader& r = TheReader();
     std::thread ended;

@@ -13,8 +13,9 @@
 // The reader is one thread, started by the first read ahead while a handle is open, waiting
 // between reads, ended and joined at the last close (EndReadAheadIfNoHandle); never while the
 // module loads or unloads (made in place and never destroyed). A thread that cannot be started
-// means no read ahead. No lock is held between calls; a read that goes on after a call returns is
-// waited for or stopped by the next.
+// means no read ahead. The frame that starts a read waits for it to end before it returns
+// (AwaitReadAhead): between the host's calls the module holds no file open and no lock, only the
+// bytes read.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,12 @@ void TakeReadAhead(const char* path, PreRead& taken);
 // open, the reader cannot be started, or next is read ahead already; what was read ahead of
 // another path is dropped first.
 void StartReadAhead(const char* current, const char* next, int32_t width, int32_t height);
+
+// Returns once no read runs (its bytes, if any, held): a frame that started a read ahead waits
+// for it before it returns, so that no file stays open between the host's calls, where another
+// program may delete or replace it (on Windows a file open for reading is not shared for
+// deletion).
+void AwaitReadAhead();
 
 // With no handle open: stops the read, drops its bytes and ends and joins the reader. Called by
 // each close, after KeptBlockHandleClosed.

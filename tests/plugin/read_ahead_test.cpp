@@ -1,8 +1,9 @@
 // The next image of a sequence read ahead, through the plug-in's entries (linked into this
 // program in every build): its frame takes the bytes read and equals the frame read afresh; a
 // file rewritten since, a request for another image, or bytes older than kReadAheadAge make the
-// frame read afresh; a single image and a sequence's last image read nothing ahead; two clips
-// never get each other's bytes; the reader and its block go with the last close.
+// frame read afresh; no file stays open between calls; a single image and a sequence's last image
+// read nothing ahead; two clips never get each other's bytes; the reader and its block go with
+// the last close.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hdr/decode/decode.h"
@@ -213,6 +215,33 @@ TEST_F(ReadAhead, DroppedAtARequestForAnotherImage) {
     const int before = AdoptedReadAheads();
     EXPECT_EQ(Frame(h, 2), Expected(run[1]));
     EXPECT_EQ(AdoptedReadAheads(), before);
+}
+
+// A clock that takes 50 ms on any thread but the test's: the reader's read then begins after the
+// frame's own decode ended.
+std::thread::id test_thread;
+std::atomic<bool> reader_began{false};
+int64_t SlowOnTheReader() {
+    if (std::this_thread::get_id() != test_thread) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        reader_began = true;
+    }
+    return 0;
+}
+
+// The read ends before the frame that started it returns: between calls another program may
+// delete the next file, which Windows refuses while it is open for reading.
+TEST_F(ReadAhead, TheReadEndsBeforeItsFrameReturns) {
+    test_thread = std::this_thread::get_id();
+    SetReadAheadClock(SlowOnTheReader);
+    const std::vector<std::string> run = Run("gone", 2);
+    InputHandlePtr h = Open(run[0]);
+    EXPECT_EQ(Frame(h, 0), Expected(run[0]));
+    EXPECT_TRUE(reader_began) << "returned before the read";
+    EXPECT_GT(ReadAheadBytes(), 0u);
+    std::error_code error;
+    EXPECT_TRUE(fs::remove(run[1], error)) << error.message();
+    EXPECT_TRUE(Frame(h, 1).empty()) << "the frame of an image gone";
 }
 
 TEST_F(ReadAhead, NothingReadForASingleImageNorAfterTheLastImage) {
