@@ -43,6 +43,7 @@ void Team::Wait() {
 
 void Team::Announce(std::atomic<int>& count, int value) {
     const WaitLock::Held held(lock_);
+    if (count.load(std::memory_order_relaxed) >= value) return;
     count.store(value, std::memory_order_release);
     lock_.WakeAll();
 }

@@ -23,8 +23,8 @@ class Team {
     // Wine).
     void Wait();
 
-    // Sets count to value and wakes the members waiting in WaitFor: what the caller wrote
-    // before it is then seen by those that find count at least as large.
+    // Raises count to value (where it is lower) and wakes the members waiting in WaitFor: what
+    // the caller wrote before it is then seen by those that find count at least as large.
     void Announce(std::atomic<int>& count, int value);
 
     // Returns once count holds at least wanted, as Announce set it; checks for a while before
