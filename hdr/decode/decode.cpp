@@ -61,12 +61,12 @@ constexpr int kScanStopped = INT_MAX;
 // Each read's buffer is stored before its size, and the size before last: whoever loads them
 // in the other order finds a buffer that holds size bytes, and the final size with last.
 struct PublishedReads {
-    std::atomic<int> reads{0};  // reads published, or kScanStopped: the caller stopped short
+    TeamCount reads;  // reads published, or kScanStopped: the caller stopped short
     std::atomic<const uint8_t*> bytes{nullptr};
     std::atomic<size_t> size{0};
     std::atomic<bool> last{false};    // no read follows the last one published
     std::atomic<bool> enough{false};  // the scan needs no more reads: it failed or checked all
-    std::atomic<int> judged{0};       // 1 once the scan has ended, with failure set
+    TeamCount judged;                 // 1 once the scan has ended, with failure set
     Failure failure = Failure::kNone;
 };
 
@@ -77,9 +77,9 @@ struct BandScan {
     // in bytes no later read changes: with how many (from the first) and those bytes. The
     // starts up to that band's end are set.
     std::function<void(int checked, const HeldBytes& held)> checked;
-    // When set, another member of this team scans behind the caller's reads (ScanBehind), which
-    // the caller publishes in reads; else the caller scans each read as it lands.
-    Team* behind = nullptr;
+    // Whether another member scans behind the caller's reads (ScanBehind), which the caller
+    // publishes in reads; else the caller scans each read as it lands.
+    bool behind = false;
     PublishedReads reads;
 };
 
@@ -119,9 +119,8 @@ int64_t BytesFrom(std::FILE* file, int32_t offset);
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
                   SurveyFor purpose, ImageSurvey& survey);
 Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandScan& scan);
-void Publish(PublishedReads& reads, Team& team, const ImageData& data, bool last);
-void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, BandScan& scan,
-                Team& team);
+void Publish(PublishedReads& reads, const ImageData& data, bool last);
+void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, BandScan& scan);
 Failure ScanHeld(RowScan& rows, const HeldBytes& held, bool last);
 RowBand BandRows(int32_t height, const BandStarts& starts, int band);
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
@@ -346,9 +345,9 @@ Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandScan& scan)
             data.ReadTo(data.size + 1);
             last = data.ended || data.size == data.limit ||
                    scan.reads.enough.load(std::memory_order_relaxed);
-            Publish(scan.reads, *scan.behind, data, last);
+            Publish(scan.reads, data, last);
         }
-        scan.behind->WaitFor(scan.reads.judged, 1);
+        scan.reads.judged.WaitFor(1);
         return scan.reads.failure;
     }
     RowScan rows(data, width, height, scan);
@@ -362,20 +361,19 @@ Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandScan& scan)
 }
 
 // Publishes the bytes data holds after a read to the scan behind it; last: no read follows.
-void Publish(PublishedReads& reads, Team& team, const ImageData& data, bool last) {
+void Publish(PublishedReads& reads, const ImageData& data, bool last) {
     reads.bytes.store(data.bytes.get(), std::memory_order_release);
     reads.size.store(data.size, std::memory_order_release);
     reads.last.store(last, std::memory_order_release);
-    team.Announce(reads.reads, reads.reads.load(std::memory_order_relaxed) + 1);
+    reads.reads.Raise(reads.reads.Now() + 1);
 }
 
 // The scan behind the caller's reads, on another member: checks the scanlines as their bytes are
 // published, tells the caller once it needs no more, and its failure (kRaised for what it
 // throws) once it has ended. Where the caller stops short, it ends too.
-void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, BandScan& scan,
-                Team& team) {
+void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, BandScan& scan) {
     PublishedReads& reads = scan.reads;
-    int seen = team.WaitFor(reads.reads, 1);
+    int seen = reads.reads.WaitFor(1);
     if (seen == kScanStopped) return;
     // The data is in place before its first read is published; the scan reads nothing of it
     // but the bytes published.
@@ -390,7 +388,7 @@ void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, B
             if (failure != Failure::kNone || rows.row == height)
                 reads.enough.store(true, std::memory_order_relaxed);
             if (failure != Failure::kNone || last) break;
-            seen = team.WaitFor(reads.reads, seen + 1);
+            seen = reads.reads.WaitFor(seen + 1);
             if (seen == kScanStopped) return;
         }
     } catch (...) {
@@ -398,7 +396,7 @@ void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, B
         reads.enough.store(true, std::memory_order_relaxed);
     }
     reads.failure = failure;
-    team.Announce(reads.judged, 1);
+    reads.judged.Raise(1);
 }
 
 // Checks the scanlines whose largest encoding lies in held, or every one left where last (no
@@ -454,7 +452,7 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
     BandScan scan;
     scan.starts.resize(size_t(stretches) + 1);
     std::vector<HeldBytes> held(static_cast<size_t>(stretches));  // as the scan told them
-    std::atomic<int> checked{0};                                  // stretches told, or kScanStopped
+    TeamCount checked;                                            // stretches told, or kScanStopped
     std::atomic<int> next_surveyed{0}, next_written{0};
     std::vector<BandSurvey> member_surveys;
     ToneTable table;
@@ -481,22 +479,21 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
                         for (int m = 0; m < members; ++m)
                             member_surveys.emplace_back(width, clip_pixels, settings.clip);
                     }
-                    for (int s = checked.load(std::memory_order_relaxed); s < now; ++s)
-                        held[size_t(s)] = bytes;
-                    team.Announce(checked, now);
+                    for (int s = checked.Now(); s < now; ++s) held[size_t(s)] = bytes;
+                    checked.Raise(now);
                 };
-                if (members > 1) scan.behind = &team;
+                scan.behind = members > 1;
                 failure = Survey(hdr, settings, SurveyFor::kFrame, survey, scan, hook, blocks);
                 if (failure != Failure::kNone) return;
                 table.bytes.reset(new uint8_t[256 * 256]);
             });
             if (member == 0 && (failure != Failure::kNone || raised)) {
-                team.Announce(scan.reads.reads, kScanStopped);
-                team.Announce(checked, kScanStopped);
+                scan.reads.reads.Raise(kScanStopped);
+                checked.Raise(kScanStopped);
             }
-            if (member == 1) ScanBehind(survey.data, width, height, scan, team);
+            if (member == 1) ScanBehind(survey.data, width, height, scan);
             for (int s = next_surveyed.fetch_add(1, std::memory_order_relaxed);
-                 s < stretches && team.WaitFor(checked, s + 1) != kScanStopped;
+                 s < stretches && checked.WaitFor(s + 1) != kScanStopped;
                  s = next_surveyed.fetch_add(1, std::memory_order_relaxed))
                 SurveyBand(*survey.data, held[size_t(s)], width, BandRows(height, scan.starts, s),
                            clipping, member_surveys[size_t(member)]);
