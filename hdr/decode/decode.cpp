@@ -31,7 +31,7 @@ constexpr int64_t kLargeFramePixels = 3840 * 2160 / 2;
 // Each pass takes a frame's rows in this many stretches a thread, a stretch at a time, so that
 // the first pass keeps up with the scan and leaves little after it, and the threads end each
 // pass together where rows cost unevenly.
-constexpr int kStretchesAThread = 4;
+constexpr int kStretchesAThread = 16;
 
 // What the first pass is for.
 enum class SurveyFor {
@@ -50,6 +50,9 @@ struct RowBand {
 // Where the rows of a frame in bands start: for each band its first scanline's position in the
 // data, then the position just past the last scanline. Empty for a frame in one band.
 using BandStarts = std::vector<size_t>;
+
+// The bytes the processor moves between its caches at once.
+constexpr size_t kCacheLine = 64;
 
 // Told to the bands' threads in place of a count of bands checked, or to the scan in place of a
 // count of reads: the scan, or the caller's reading, stopped short.
@@ -379,11 +382,17 @@ void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, B
     // but the bytes published.
     RowScan rows(*data, width, height, scan);
     Failure failure = Failure::kNone;
+    size_t fetched = 0;  // bytes asked into this core's caches
     try {
         while (true) {
             const bool last = reads.last.load(std::memory_order_acquire);
             const size_t size = reads.size.load(std::memory_order_acquire);
             const HeldBytes held{reads.bytes.load(std::memory_order_acquire), size};
+            // The caller's core wrote these bytes: asking for a read's lines at once (into the
+            // second-level cache), rather than one by one as the scan reaches them, overlaps
+            // their moves to this core.
+            for (; fetched < size; fetched += kCacheLine)
+                __builtin_prefetch(held.bytes + fetched, 0, 2);
             failure = ScanHeld(rows, held, last);
             if (failure != Failure::kNone || rows.row == height)
                 reads.enough.store(true, std::memory_order_relaxed);
