@@ -51,6 +51,11 @@ struct RowBand {
 // data, then the position just past the last scanline. Empty for a frame in one band.
 using BandStarts = std::vector<size_t>;
 
+// The members from which one scans behind the caller's reads. With two, the caller reads and
+// scans, and the other's first passes keep up with it: a scan on the other would leave all first
+// passes to after the reads.
+constexpr int kMembersToScanBehind = 3;
+
 // The bytes the processor moves between its caches at once.
 constexpr size_t kCacheLine = 64;
 
@@ -491,7 +496,7 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
                     for (int s = checked.Now(); s < now; ++s) held[size_t(s)] = bytes;
                     checked.Raise(now);
                 };
-                scan.behind = members > 1;
+                scan.behind = members >= kMembersToScanBehind;
                 failure = Survey(hdr, settings, SurveyFor::kFrame, survey, scan, hook, blocks);
                 if (failure != Failure::kNone) return;
                 table.bytes.reset(new uint8_t[256 * 256]);
@@ -500,7 +505,8 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
                 scan.reads.reads.Raise(kScanStopped);
                 checked.Raise(kScanStopped);
             }
-            if (member == 1) ScanBehind(survey.data, width, height, scan);
+            if (member == 1 && members >= kMembersToScanBehind)
+                ScanBehind(survey.data, width, height, scan);
             for (int s = next_surveyed.fetch_add(1, std::memory_order_relaxed);
                  s < stretches && checked.WaitFor(s + 1) != kScanStopped;
                  s = next_surveyed.fetch_add(1, std::memory_order_relaxed))
