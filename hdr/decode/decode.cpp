@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,7 @@ constexpr int64_t kLargeFramePixels = 3840 * 2160 / 2;
 // Each pass takes a frame's rows in this many stretches a thread, a stretch at a time, so that
 // the first pass keeps up with the scan and leaves little after it, and the threads end each
 // pass together where rows cost unevenly.
-constexpr int kStretchesAThread = 4;
+constexpr int kStretchesAThread = 16;
 
 // What the first pass is for.
 enum class SurveyFor {
@@ -50,6 +51,33 @@ struct RowBand {
 // data, then the position just past the last scanline. Empty for a frame in one band.
 using BandStarts = std::vector<size_t>;
 
+// The members from which one scans behind the caller's reads. With two, the caller reads and
+// scans, and the other's first passes keep up with it: a scan on the other would leave all first
+// passes to after the reads.
+constexpr int kMembersToScanBehind = 3;
+
+// The bytes the processor moves between its caches at once.
+constexpr size_t kCacheLine = 64;
+
+// Told to the bands' threads in place of a count of bands checked, or to the scan in place of a
+// count of reads: the scan, or the caller's reading, stopped short.
+constexpr int kScanStopped = INT_MAX;
+
+// The caller's reads as it publishes them to a scan on another member: after each read, the
+// bytes then held. A read may move the data to a larger buffer (a file that grew), but the one
+// it leaves stays allocated and unchanged (keeps_moved), so bytes once published stay readable.
+// Each read's buffer is stored before its size, and the size before last: whoever loads them
+// in the other order finds a buffer that holds size bytes, and the final size with last.
+struct PublishedReads {
+    TeamCount reads;  // reads published, or kScanStopped: the caller stopped short
+    std::atomic<const uint8_t*> bytes{nullptr};
+    std::atomic<size_t> size{0};
+    std::atomic<bool> last{false};    // no read follows the last one published
+    std::atomic<bool> enough{false};  // the scan needs no more reads: it failed or checked all
+    TeamCount judged;                 // 1 once the scan has ended, with failure set
+    Failure failure = Failure::kNone;
+};
+
 // What the scan of a frame in bands finds, and whom it tells.
 struct BandScan {
     BandStarts starts;
@@ -57,10 +85,24 @@ struct BandScan {
     // in bytes no later read changes: with how many (from the first) and those bytes. The
     // starts up to that band's end are set.
     std::function<void(int checked, const HeldBytes& held)> checked;
+    // Whether another member scans behind the caller's reads (ScanBehind), which the caller
+    // publishes in reads; else the caller scans each read as it lands.
+    bool behind = false;
+    PublishedReads reads;
 };
 
-// Told to the bands' threads in place of a count of bands checked: the scan stopped short.
-constexpr int kScanStopped = INT_MAX;
+// A scan in progress: where it stands in the rows and the stretches it has told of.
+struct RowScan {
+    RowScan(ImageData& data, int32_t width, int32_t height, BandScan& scan)
+        : reader(data, width), height(height), scan(scan) {}
+
+    ScanlineReader reader;
+    int32_t height;
+    BandScan& scan;
+    int32_t row = 0;  // the next scanline to check
+    int scanned = 0;  // stretches whose every scanline is checked: starts up to it are set
+    int told = 0;     // stretches told to scan.checked
+};
 
 // What one thread's first pass learns, and the row both of its passes decode into.
 struct BandSurvey {
@@ -87,6 +129,9 @@ int64_t BytesFrom(std::FILE* file, int32_t offset);
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
                   SurveyFor purpose, ImageSurvey& survey);
 Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandScan& scan);
+void Publish(PublishedReads& reads, const ImageData& data, bool last);
+void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, BandScan& scan);
+Failure ScanHeld(RowScan& rows, const HeldBytes& held, bool last);
 RowBand BandRows(int32_t height, const BandStarts& starts, int band);
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
                            const DecodeHook& hook, DataBlockSource* blocks, int bands,
@@ -302,33 +347,100 @@ Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSett
     return Failure::kNone;
 }
 
-// Reads the data as the first pass does and checks every scanline, without decoding one: the
-// first failure in file order, or kNone with scan.starts filled. Tells scan.checked of each band
-// once its scanlines' largest encodings and the slack after them lie in bytes held (or the data
-// has ended): no later read writes there, and the buffers the data leaves are kept, so the
-// bands' threads may decode them while the scan reads on. The data is then read to its end and
-// never moves again.
+// Reads the data in the first pass's reads and checks every scanline, without decoding one: the
+// first failure in file order, or kNone with scan.starts filled. The checks run behind the reads
+// on another member where scan.behind is set, and as each read lands where not. Stops reading
+// once a scanline failed or all are checked, then tells scan.checked of the stretches left (the
+// data then moves no more).
 Failure ScanRows(ImageData& data, int32_t width, int32_t height, BandScan& scan) {
-    BandStarts& starts = scan.starts;
-    const int bands = int(starts.size()) - 1;
-    const size_t reach = size_t(MaxScanlineBytes(width)) + kDataSlack;
-    data.keeps_moved = bool(scan.checked);
-    ScanlineReader reader(data, width);
-    int scanned = 0;  // bands whose every scanline is checked: starts up to scanned are set
-    int told = 0;
-    starts.front() = 0;
-    for (int32_t r = 0; r < height; ++r) {
-        const Failure failure = reader.Skip();
-        if (failure != Failure::kNone) return failure;
-        const RowBand band = BandRows(height, starts, scanned);
-        if (r + 1 == band.first + band.count) starts[size_t(++scanned)] = reader.position;
-        int held = told;
-        while (held < scanned && (data.ended || data.size >= starts[size_t(held + 1)] + reach))
-            ++held;
-        if (held > told && scan.checked) scan.checked(held, HeldBytes{data.bytes.get(), data.size});
-        told = held;
+    data.keeps_moved = true;
+    scan.starts.front() = 0;
+    if (scan.behind) {
+        for (bool last = false; !last;) {
+            data.ReadTo(data.size + 1);
+            last = data.ended || data.size == data.limit ||
+                   scan.reads.enough.load(std::memory_order_relaxed);
+            Publish(scan.reads, data, last);
+        }
+        scan.reads.judged.WaitFor(1);
+        return scan.reads.failure;
     }
-    if (told < bands && scan.checked) scan.checked(bands, HeldBytes{data.bytes.get(), data.size});
+    RowScan rows(data, width, height, scan);
+    while (true) {
+        data.ReadTo(data.size + 1);
+        const HeldBytes held{data.bytes.get(), data.size};
+        const Failure failure = ScanHeld(rows, held, data.ended || data.size == data.limit);
+        if (failure != Failure::kNone) return failure;
+        if (rows.row == height) return ScanHeld(rows, held, true);
+    }
+}
+
+// Publishes the bytes data holds after a read to the scan behind it; last: no read follows.
+void Publish(PublishedReads& reads, const ImageData& data, bool last) {
+    reads.bytes.store(data.bytes.get(), std::memory_order_release);
+    reads.size.store(data.size, std::memory_order_release);
+    reads.last.store(last, std::memory_order_release);
+    reads.reads.Raise(reads.reads.Now() + 1);
+}
+
+// The scan behind the caller's reads, on another member: checks the scanlines as their bytes are
+// published, tells the caller once it needs no more, and its failure (kRaised for what it
+// throws) once it has ended. Where the caller stops short, it ends too.
+void ScanBehind(std::optional<ImageData>& data, int32_t width, int32_t height, BandScan& scan) {
+    PublishedReads& reads = scan.reads;
+    int seen = reads.reads.WaitFor(1);
+    if (seen == kScanStopped) return;
+    // The data is in place before its first read is published; the scan reads nothing of it
+    // but the bytes published.
+    RowScan rows(*data, width, height, scan);
+    Failure failure = Failure::kNone;
+    size_t fetched = 0;  // bytes asked into this core's caches
+    try {
+        while (true) {
+            const bool last = reads.last.load(std::memory_order_acquire);
+            const size_t size = reads.size.load(std::memory_order_acquire);
+            const HeldBytes held{reads.bytes.load(std::memory_order_acquire), size};
+            // The caller's core wrote these bytes: asking for a read's lines at once (into the
+            // second-level cache), rather than one by one as the scan reaches them, overlaps
+            // their moves to this core.
+            for (; fetched < size; fetched += kCacheLine)
+                __builtin_prefetch(held.bytes + fetched, 0, 2);
+            failure = ScanHeld(rows, held, last);
+            if (failure != Failure::kNone || rows.row == height)
+                reads.enough.store(true, std::memory_order_relaxed);
+            if (failure != Failure::kNone || last) break;
+            seen = reads.reads.WaitFor(seen + 1);
+            if (seen == kScanStopped) return;
+        }
+    } catch (...) {
+        failure = Failure::kRaised;
+        reads.enough.store(true, std::memory_order_relaxed);
+    }
+    reads.failure = failure;
+    reads.judged.Raise(1);
+}
+
+// Checks the scanlines whose largest encoding lies in held, or every one left where last (no
+// read follows): kNone while all were good, else the first one's failure. Tells scan.checked of
+// the stretches whose scanlines' largest encodings and the slack after them lie in held (or
+// last): no later read writes there, and the buffers the data leaves are kept, so the bands'
+// threads may decode them while the data is read on.
+Failure ScanHeld(RowScan& rows, const HeldBytes& held, bool last) {
+    ScanlineReader& reader = rows.reader;
+    BandStarts& starts = rows.scan.starts;
+    const size_t largest = size_t(MaxScanlineBytes(reader.width));
+    while (rows.row < rows.height && (last || held.size - reader.position >= largest)) {
+        const Failure failure = reader.Skip(held);
+        if (failure != Failure::kNone) return failure;
+        const RowBand band = BandRows(rows.height, starts, rows.scanned);
+        if (++rows.row == band.first + band.count) starts[size_t(++rows.scanned)] = reader.position;
+    }
+    int told = rows.told;
+    while (told < rows.scanned &&
+           (last || held.size >= starts[size_t(told + 1)] + largest + kDataSlack))
+        ++told;
+    if (told > rows.told && rows.scan.checked) rows.scan.checked(told, held);
+    rows.told = told;
     return Failure::kNone;
 }
 
@@ -361,7 +473,7 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
     BandScan scan;
     scan.starts.resize(size_t(stretches) + 1);
     std::vector<HeldBytes> held(static_cast<size_t>(stretches));  // as the scan told them
-    std::atomic<int> checked{0};                                  // stretches told, or kScanStopped
+    TeamCount checked;                                            // stretches told, or kScanStopped
     std::atomic<int> next_surveyed{0}, next_written{0};
     std::vector<BandSurvey> member_surveys;
     ToneTable table;
@@ -388,19 +500,23 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
                         for (int m = 0; m < members; ++m)
                             member_surveys.emplace_back(width, clip_pixels, settings.clip);
                     }
-                    for (int s = checked.load(std::memory_order_relaxed); s < now; ++s)
-                        held[size_t(s)] = bytes;
-                    team.Announce(checked, now);
+                    for (int s = checked.Now(); s < now; ++s) held[size_t(s)] = bytes;
+                    checked.Raise(now);
                 };
+                scan.behind = members >= kMembersToScanBehind;
                 failure =
                     Survey(hdr, settings, SurveyFor::kFrame, survey, scan, hook, blocks, ahead);
                 if (failure != Failure::kNone) return;
                 table.bytes.reset(new uint8_t[256 * 256]);
             });
-            if (member == 0 && (failure != Failure::kNone || raised))
-                team.Announce(checked, kScanStopped);
+            if (member == 0 && (failure != Failure::kNone || raised)) {
+                scan.reads.reads.Raise(kScanStopped);
+                checked.Raise(kScanStopped);
+            }
+            if (member == 1 && members >= kMembersToScanBehind)
+                ScanBehind(survey.data, width, height, scan);
             for (int s = next_surveyed.fetch_add(1, std::memory_order_relaxed);
-                 s < stretches && team.WaitFor(checked, s + 1) != kScanStopped;
+                 s < stretches && checked.WaitFor(s + 1) != kScanStopped;
                  s = next_surveyed.fetch_add(1, std::memory_order_relaxed))
                 SurveyBand(*survey.data, held[size_t(s)], width, BandRows(height, scan.starts, s),
                            clipping, member_surveys[size_t(member)]);

@@ -48,21 +48,31 @@ void Team::Wait() {
     while (!passed()) lock_.Sleep();
 }
 
-void Team::Announce(std::atomic<int>& count, int value) {
+// A member that sleeps counts itself before it checks the count, and Raise checks for sleepers
+// after it raised the count, both in the one order all threads agree on: either the member finds
+// the count raised, or Raise finds the member and wakes it under the lock, which the member
+// holds until it sleeps.
+void TeamCount::Raise(int value) {
+    int now = value_.load(std::memory_order_relaxed);
+    do {
+        if (now >= value) return;
+    } while (!value_.compare_exchange_weak(now, value, std::memory_order_seq_cst));
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
     const WaitLock::Held held(lock_);
-    count.store(value, std::memory_order_release);
     lock_.WakeAll();
 }
 
-int Team::WaitFor(const std::atomic<int>& count, int wanted) {
+int TeamCount::WaitFor(int wanted) {
     int value = 0;
     const auto reached = [&] {
-        value = count.load(std::memory_order_acquire);
+        value = value_.load(std::memory_order_seq_cst);
         return value >= wanted;
     };
     if (CheckAWhile(reached)) return value;
     const WaitLock::Held held(lock_);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
     while (!reached()) lock_.Sleep();
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
     return value;
 }
 

@@ -23,19 +23,32 @@ class Team {
     // Wine).
     void Wait();
 
-    // Sets count to value and wakes the members waiting in WaitFor: what the caller wrote
-    // before it is then seen by those that find count at least as large.
-    void Announce(std::atomic<int>& count, int value);
-
-    // Returns once count holds at least wanted, as Announce set it; checks for a while before
-    // it sleeps, as Wait does. Returns count's value then.
-    int WaitFor(const std::atomic<int>& count, int wanted);
-
   private:
     const int members_;
     WaitLock lock_;
     std::atomic<int> arrived_{0};
     std::atomic<unsigned> round_{0};  // counts the waits all members have passed
+};
+
+// A count that some members of a team raise and others wait for, with a wait of its own: raising
+// it wakes only the members waiting for it, and takes no lock while none sleeps.
+class TeamCount {
+  public:
+    // Raises the count to value (where it is lower) and wakes the members waiting for it: what
+    // the caller wrote before is then seen by those that find it at least as large.
+    void Raise(int value);
+
+    // Returns once the count is at least wanted, as Raise set it; checks for a while before it
+    // sleeps, as Team::Wait does. Returns the count then.
+    int WaitFor(int wanted);
+
+    // The count now, for the one member that raises it.
+    int Now() const { return value_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<int> value_{0};
+    std::atomic<int> sleepers_{0};  // members that found the count too low under the lock
+    WaitLock lock_;
 };
 
 using TeamWork = std::function<void(int member, int members, Team& team)>;

@@ -69,10 +69,9 @@ Failure ScanlineReader::Next(const RowView& row) {
     return NextHeld(row);
 }
 
-Failure ScanlineReader::Skip() {
-    data.ReadTo(position + size_t(MaxScanlineBytes(width)));
-    const size_t window = Window(data.size);
-    const uint8_t* block = data.bytes.get() + position;
+Failure ScanlineReader::Skip(const HeldBytes& held) {
+    const size_t window = Window(held.size);
+    const uint8_t* block = held.bytes + position;
     size_t used = 0;
     const Failure failure = HasAdaptiveMarker(block, window)
                                 ? MeasureAdaptiveRow(block, window, width, used)

@@ -72,9 +72,11 @@ struct ScanlineReader {
     // partly written.
     Failure Next(const RowView& row);
 
-    // Next without the row: reads what Next would read and moves past the scanline, or returns
-    // the limit Next would return (staying where it is), from the scanline's counts alone.
-    Failure Skip();
+    // NextHeld(row, held) without the row: moves past the scanline, or returns the limit it
+    // would return (staying where it is), from the scanline's counts alone. Reads nothing but
+    // held and writes nothing of the data: a thread other than the data's reader may scan
+    // bytes held while the data is read on.
+    Failure Skip(const HeldBytes& held);
 
     // Next from the bytes already held, reading nothing and writing nothing of the data: what
     // threads may call at once on data that a reader went through to its last scanline, and

@@ -1,10 +1,12 @@
 // Frames decoded with their rows split into bands on threads of their own: every band count gives
 // the frame and the failure of one band, which the reference decoder gives too, wherever the
 // damage, the white point's pixels or the ties of clip's counts lie.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "hdr/format/format.h"
 #include "hdr_fixture.h"
 #include "reference_decode.h"
 #include "tests/support/bytes.h"
@@ -152,6 +154,83 @@ TEST(Bands, TheFirstDamageInFileOrderDecides) {
             for (int r = 0; r < 12; ++r)
                 rows += r == first ? run_past : r == second ? long_row : GoodRow(4);
             ExpectAlikeInEveryBandCount(rgbe::Header(4, 12) + rows, {{}}, Failure::kRunPastLength);
+        }
+    }
+}
+
+// Where the scanlines of file start, and where its data does.
+struct ScanlineStarts {
+    size_t data;
+    std::vector<size_t> rows;
+};
+
+// A noisy image of adaptive scanlines that takes three of the decoder's reads.
+std::string NoisyImage(ScanlineStarts& starts) {
+    constexpr int kWidth = 100, kHeight = 1500;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string file = rgbe::Header(kWidth, kHeight);
+    starts.data = file.size();
+    for (int y = 0; y < kHeight; ++y) {
+        std::vector<Pixel> row;
+        for (int x = 0; x < kWidth; ++x) {
+            const bool run = x > 0 && byte(rng) < 100;
+            row.push_back(run ? row.back()
+                              : Pixel{uint8_t(byte(rng) | 128), uint8_t(byte(rng)),
+                                      uint8_t(byte(rng)), uint8_t(120 + byte(rng) % 8)});
+        }
+        starts.rows.push_back(file.size());
+        file += rgbe::AdaptiveScanline(row);
+    }
+    return file;
+}
+
+// The first code at or after byte at of file, in the scanline that holds it or a later one, made
+// a run past what is left of its component.
+void RunPastItsComponentFrom(std::string& file, const ScanlineStarts& starts, size_t at) {
+    auto row = std::upper_bound(starts.rows.begin(), starts.rows.end(), at) - 1;
+    for (; row != starts.rows.end(); ++row) {
+        const size_t start = *row;
+        const int length = uint8_t(file[start + 2]) * 256 + uint8_t(file[start + 3]);
+        size_t p = start + kAdaptiveHeaderBytes;
+        for (int c = 0; c < kComponents; ++c) {
+            for (int left = length; left > 0;) {
+                const int code = uint8_t(file[p]);
+                if (p >= at) {
+                    file[p] = char(kRunBase + left + 1);
+                    return;
+                }
+                const bool run = code > kRunBase;
+                left -= run ? code - kRunBase : code;
+                p += run ? 2 : size_t(code) + 1;
+            }
+        }
+    }
+    FAIL() << "no code at or after " << at;
+}
+
+// Damage at the end of a read, the last byte of it, the first after it or the one after that:
+// the scan that follows the reads on another thread meets it at the edge of the bytes it was
+// given, and gives the reason that one band gives.
+TEST(Bands, DamageAtAReadsEndFailsWithItsReason) {
+    constexpr size_t kReadBytes = 256 * 1024;  // the decoder's read
+    ScanlineStarts starts;
+    const std::string good = NoisyImage(starts);
+    ASSERT_GT(good.size(), starts.data + 2 * kReadBytes);
+    ExpectAlikeInEveryBandCount(good, {{}, {0.0, 0.4545, 1.0}}, Failure::kNone);
+    for (size_t read_end : {starts.data + kReadBytes, starts.data + 2 * kReadBytes}) {
+        for (int delta : {-1, 0, 1}) {
+            const size_t at = read_end + size_t(delta);
+            SCOPED_TRACE(std::to_string(at - starts.data) + " bytes into the data");
+            ExpectAlikeInEveryBandCount(good.substr(0, at), {{}}, Failure::kFileEndsEarly);
+            std::string run_past = good;
+            RunPastItsComponentFrom(run_past, starts, at);
+            ExpectAlikeInEveryBandCount(run_past, {{}}, Failure::kRunPastLength);
+            // The first scanline that starts there or after, its length far above the width.
+            std::string long_row = good;
+            long_row[*std::lower_bound(starts.rows.begin(), starts.rows.end(), at) + 2] =
+                char(0x7F);
+            ExpectAlikeInEveryBandCount(long_row, {{}}, Failure::kLengthAboveWidth);
         }
     }
 }

@@ -215,4 +215,37 @@ TEST(Rewrite, EachRequestGivesOneVersionsFrameOrFailsUntouched) {
     }
 }
 
+// A file that grows while it is read, as one being written: the data outgrows the buffer measured
+// for it and moves to larger ones, again and again, while the scan that follows the reads on
+// another thread goes over the bytes each read gave it. The change is told, and the grown file
+// decoded whole, on one thread or several.
+TEST(Rewrite, AFileThatGrowsWhileReadIsDecodedWhole) {
+    const std::string whole = Image(Scene::kOriginal);
+    const size_t data_offset = rgbe::Header(kWidth, kHeight).size();
+    const DecodeResult expected = Reference(whole, {});
+    const struct {
+        const char* name;
+        size_t data_before;  // the data's bytes when the file is measured
+        When when;           // when it has grown whole
+    } cases[] = {
+        {"after it was measured", 5000, {1, DecodeStep::kMeasured}},
+        {"after its first read", kReadBytes + 1000, {1, DecodeStep::kDataRead, 1}},
+    };
+    for (const auto& c : cases) {
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            const std::string file =
+                WriteFixture("growing.hdr", whole.substr(0, data_offset + c.data_before));
+            Rewriter rewriter(file, {{c.when, whole, 1}});
+            GuardedFrame frame(size_t(kWidth) * kHeight);
+            const DecodeOutcome outcome =
+                DecodeFile(file.c_str(), kWidth, kHeight, {}, frame.data(), FastestLookupPath(),
+                           rewriter, nullptr, threads);
+            EXPECT_EQ(HostResult(outcome), expected.result);
+            EXPECT_TRUE(frame.GuardsIntact());
+            EXPECT_TRUE(frame.Words() == expected.frame);
+        }
+    }
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/thread_starts.h"
@@ -79,6 +81,36 @@ TEST(Team, ThreadsThatCannotStartLeaveFewerMembers) {
         }
         EXPECT_EQ(CheckedTeam(8, &lender), 8);
         EXPECT_EQ(lender.threads.Count(), 7);
+    }
+}
+
+// One member raises a count step by step, each step after writing its value, and lowers it
+// never; the others wait for every step (sleeping where the raiser dawdles) and find the values
+// written before it.
+TEST(TeamCount, WaitersSeeWhatWasWrittenBeforeEachRaise) {
+    constexpr int kSteps = 200;
+    for (int wanted : {2, 3, 8}) {
+        TeamCount count;
+        std::vector<int> values(kSteps + 1, 0);
+        std::vector<int> wrong(size_t(wanted), 0);
+        RunTeam(wanted, [&](int member, int, Team& team) {
+            if (member == 0) {
+                for (int step = 1; step <= kSteps; ++step) {
+                    values[size_t(step)] = step * 3;
+                    count.Raise(step);
+                    count.Raise(step - 1);
+                    if (step % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            } else {
+                for (int step = 1; step <= kSteps; ++step) {
+                    const int now = count.WaitFor(step);
+                    if (now < step || values[size_t(step)] != step * 3) ++wrong[size_t(member)];
+                }
+            }
+            team.Wait();
+        });
+        for (int m = 1; m < wanted; ++m) EXPECT_EQ(wrong[size_t(m)], 0) << "member " << m;
+        EXPECT_EQ(count.Now(), kSteps);
     }
 }
 
