@@ -1,16 +1,12 @@
 #include "plugin/input.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "hdr/decode/decode.h"
 #include "plugin/kept_block.h"
-#include "plugin/read_ahead.h"
 
 namespace {
-
-std::atomic<int> frame_threads{kAutoThreads};  // a benchmark's seam: SetFrameThreads
 
 // A path of kPathSize chars or more would be cut when copied; such a path is never opened.
 bool FitsPathBuffer(const char* path) {
@@ -44,23 +40,12 @@ int32_t ClipFrames(const InputHandle& h) {
 int ReadFrame(InputHandle& h, int frame, void* buf) {
     char path[kPathSize];
     FrameFilePath(h.sequence, h.path, h.settings.dupnum, frame, path);
-    PreRead ahead;
-    TakeReadAhead(path, ahead);
     // The host's buffer holds the opened file's size: a file of another size fails.
     const FrameWhite white = FrameWhitePoint(h, frame);
     const ToneSettings tone{white.upper, h.settings.ex, h.settings.clip, white.exposure_free_upper};
-    // The image the next frame shows is read while this one decodes, from its last frame alone,
-    // so that in playback the bytes are one frame old when that frame takes them; the read ends
-    // before this call returns.
-    char next[kPathSize];
-    const bool reads_next = NextImagePath(h.sequence, h.settings.dupnum, frame, next);
-    if (reads_next) StartReadAhead(path, next, h.bitmap.biWidth, h.bitmap.biHeight);
-    const int bytes = HostResult(DecodeFile(path, h.bitmap.biWidth, h.bitmap.biHeight, tone,
-                                            static_cast<uint32_t*>(buf), FastestLookupPath(), {},
-                                            &ModuleKeptBlock(), frame_threads.load(),
-                                            &ModuleKeptThreads(), &ahead));
-    CountAdopted(ahead);
-    if (reads_next) AwaitReadAhead();
+    const int bytes = HostResult(DecodeFile(
+        path, h.bitmap.biWidth, h.bitmap.biHeight, tone, static_cast<uint32_t*>(buf),
+        FastestLookupPath(), {}, &ModuleKeptBlock(), kAutoThreads, &ModuleKeptThreads()));
     return bytes > 0 ? bytes : 0;
 }
 
@@ -85,7 +70,6 @@ int InputClose(InputHandlePtr ih) noexcept {
     if (ih != nullptr) {
         GlobalFree(ih);
         KeptBlockHandleClosed();
-        EndReadAheadIfNoHandle();
     }
     return 1;
 }
@@ -108,8 +92,4 @@ int InputReadVideo(InputHandlePtr ih, int frame, void* buf) noexcept {
     } catch (...) {
         return 0;
     }
-}
-
-void SetFrameThreads(int threads) {
-    frame_threads.store(threads);
 }

@@ -42,10 +42,6 @@ int InputReadVideo(InputHandlePtr ih, int frame, void* buf) noexcept;
 // init and exit: nothing to set up or release. Returns 1.
 int InputNoop() noexcept;
 
-// For benchmarks alone: the threads each frame's rows are decoded on from now on, as DecodeFile
-// takes them (the module's own: kAutoThreads).
-void SetFrameThreads(int threads);
-
 extern "C" {
 // The module's one export: the address of the static table, the same on every call.
 PluginTable* GetInputPluginTable();

@@ -6,83 +6,54 @@
 namespace {
 
 std::atomic<int> open_handles{0};
-std::atomic<bool> threads_in_use{false};  // held by the call that uses the threads, or ends them
+std::atomic<bool> in_use{false};          // held by the call that uses the block, or that frees it
+std::atomic<bool> threads_in_use{false};  // likewise for the threads
+uint8_t* kept = nullptr;                  // read and written only while in_use is held
+size_t kept_bytes = 0;
 
-// A block kept between calls, used by one call at a time.
-struct Slot {
-    std::atomic<bool> in_use{false};      // held by the call that uses the block, or that frees it
-    std::atomic<uint8_t*> kept{nullptr};  // written only while in_use is held
-    size_t bytes = 0;                     // likewise
-};
-
-// The two blocks: frames take the first where it is free, reads ahead the second (plugin/
-// read_ahead.h), each the other where theirs is in use.
-Slot slots[2];
-
-bool Take(Slot& slot) {
-    return !slot.in_use.exchange(true, std::memory_order_acquire);
+bool TakeBlock() {
+    return !in_use.exchange(true, std::memory_order_acquire);
 }
-void GiveBack(Slot& slot) {
-    slot.in_use.store(false, std::memory_order_release);
+void GiveBackBlock() {
+    in_use.store(false, std::memory_order_release);
 }
 
-// Cleared before it is freed, so that no block allocated at the same address afterwards is ever
-// taken for this one.
-void FreeKept(Slot& slot) {
-    delete[] slot.kept.exchange(nullptr);
-    slot.bytes = 0;
+void FreeKept() {
+    delete[] kept;
+    kept = nullptr;
+    kept_bytes = 0;
 }
 
 // With no handle open the block goes. Whichever of the last close and the call that held the
 // block comes second frees it: each checks after its own step.
-void FreeIfNoHandle(Slot& slot) {
-    if (open_handles.load() > 0 || !Take(slot)) return;
-    if (open_handles.load() == 0) FreeKept(slot);
-    GiveBack(slot);
+void FreeIfNoHandle() {
+    if (open_handles.load() > 0 || !TakeBlock()) return;
+    if (open_handles.load() == 0) FreeKept();
+    GiveBackBlock();
 }
 
 bool Fits(size_t block, size_t asked) {
     return block >= asked && block - asked <= asked / 16;
 }
 
-// The slot's block, replaced by one of exactly bytes where it does not fit, held until
-// TakeBackTo; null, the slot left as it was, while no handle is open, the slot is in use, or a
-// block cannot be allocated.
-uint8_t* LendFrom(Slot& slot, size_t bytes) {
-    if (open_handles.load() == 0 || !Take(slot)) return nullptr;
-    if (!Fits(slot.bytes, bytes)) {
-        FreeKept(slot);
-        uint8_t* const block = new (std::nothrow) uint8_t[bytes];
-        slot.kept = block;
-        if (block) slot.bytes = bytes;
-    }
-    uint8_t* const lent = slot.kept;
-    if (!lent) GiveBack(slot);
-    return lent;
-}
-
-void TakeBackTo(Slot& slot) {
-    GiveBack(slot);
-    FreeIfNoHandle(slot);
-}
-
-// Lends first's block where it can, else second's.
-class EitherBlock final : public DataBlockSource {
+class KeptBlock final : public DataBlockSource {
   public:
-    EitherBlock(Slot& first, Slot& second) : first_(first), second_(second) {}
-
     uint8_t* Lend(size_t bytes) noexcept override {
-        uint8_t* const block = LendFrom(first_, bytes);
-        return block ? block : LendFrom(second_, bytes);
-    }
-    // While lent, a block is its slot's, and no other slot holds its address.
-    void TakeBack(uint8_t* block) noexcept override {
-        TakeBackTo(block == first_.kept.load() ? first_ : second_);
+        if (open_handles.load() == 0 || !TakeBlock()) return nullptr;
+        if (!Fits(kept_bytes, bytes)) {
+            FreeKept();
+            kept = new (std::nothrow) uint8_t[bytes];
+            if (kept) kept_bytes = bytes;
+        }
+        uint8_t* const lent = kept;
+        if (!lent) GiveBackBlock();
+        return lent;
     }
 
-  private:
-    Slot& first_;
-    Slot& second_;
+    void TakeBack(uint8_t*) noexcept override {
+        GiveBackBlock();
+        FreeIfNoHandle();
+    }
 };
 
 // The kept threads: made in place and never destroyed, so that nothing joins them while the
@@ -123,17 +94,8 @@ class KeptThreadsLender final : public ThreadSource {
 }  // namespace
 
 DataBlockSource& ModuleKeptBlock() {
-    static EitherBlock block(slots[0], slots[1]);
+    static KeptBlock block;
     return block;
-}
-
-DataBlockSource& ModuleAheadBlock() {
-    static EitherBlock block(slots[1], slots[0]);
-    return block;
-}
-
-bool HandleOpen() {
-    return open_handles.load() > 0;
 }
 
 void KeptBlockHandleOpened() {
@@ -147,17 +109,14 @@ ThreadSource& ModuleKeptThreads() {
 
 void KeptBlockHandleClosed() {
     open_handles.fetch_sub(1);
-    for (Slot& slot : slots) FreeIfNoHandle(slot);
+    FreeIfNoHandle();
     EndThreadsIfNoHandle();
 }
 
 size_t KeptBlockBytes() {
-    size_t bytes = 0;
-    for (Slot& slot : slots) {
-        if (!Take(slot)) continue;  // a call holds it
-        bytes += slot.bytes;
-        GiveBack(slot);
-    }
+    if (!TakeBlock()) return 0;  // a call holds it
+    const size_t bytes = kept_bytes;
+    GiveBackBlock();
     return bytes;
 }
 

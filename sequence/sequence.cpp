@@ -141,15 +141,3 @@ void FrameFilePath(const Sequence& sequence, const char* path, int32_t dupnum, i
     int32_t number = 0;
     if (FrameImageNumber(sequence, dupnum, frame, number)) ImageFilePath(sequence, number, out);
 }
-
-bool NextImagePath(const Sequence& sequence, int32_t dupnum, int32_t frame,
-                   char (&out)[kPathSize]) {
-    out[0] = '\0';
-    if (sequence.frame_count < 1 || frame < 0 || frame == INT32_MAX) return false;
-    int32_t shown = 0, next = 0;
-    if (!FrameImageNumber(sequence, dupnum, frame, shown) ||
-        !FrameImageNumber(sequence, dupnum, frame + 1, next) || next == shown ||
-        int64_t{next} - sequence.first_number >= sequence.frame_count)
-        return false;
-    return ImageFilePath(sequence, next, out);
-}

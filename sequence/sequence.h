@@ -48,10 +48,3 @@ bool ImageFilePath(const Sequence& sequence, int32_t number, char (&out)[kPathSi
 // nothing.
 void FrameFilePath(const Sequence& sequence, const char* path, int32_t dupnum, int32_t frame,
                    char (&out)[kPathSize]);
-
-// Writes into out the path of the image that the frame after frame shows, when frame (0 or more)
-// is the last frame of its image and that next image lies in the sequence (its number less than
-// first_number + frame_count). Returns false, out the empty path, otherwise: for a single image,
-// another frame of the same image, the sequence's last image, a number outside the int32 range or
-// a path that would not fit in 4095 bytes.
-bool NextImagePath(const Sequence& sequence, int32_t dupnum, int32_t frame, char (&out)[kPathSize]);

@@ -116,14 +116,12 @@ struct BandSurvey {
 
 DecodeOutcome Frame(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
                     const DecodeHook& hook, DataBlockSource* blocks, int threads,
-                    ThreadSource* kept_threads, PreRead* ahead = nullptr);
+                    ThreadSource* kept_threads);
 int FrameBands(const Hdr& hdr, int threads);
 Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-               BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks,
-               PreRead* ahead = nullptr);
+               BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks);
 Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-                     BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks,
-                     PreRead* ahead);
+                     BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks);
 Failure CheckSize(const Hdr& hdr, int64_t& remaining);
 int64_t BytesFrom(std::FILE* file, int32_t offset);
 Failure FirstPass(ImageData& data, int32_t width, int32_t height, const ToneSettings& settings,
@@ -135,7 +133,7 @@ Failure ScanHeld(RowScan& rows, const HeldBytes& held, bool last);
 RowBand BandRows(int32_t height, const BandStarts& starts, int band);
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
                            const DecodeHook& hook, DataBlockSource* blocks, int bands,
-                           ThreadSource* kept_threads, PreRead* ahead);
+                           ThreadSource* kept_threads);
 void SurveyBand(ImageData& data, const HeldBytes& held, int32_t width, const RowBand& band,
                 bool clipping, BandSurvey& survey);
 float MergeBandSurveys(std::vector<BandSurvey>& bands, bool clipping, double clip,
@@ -155,30 +153,23 @@ int Hdr::Decode(double upper, double ex, uint32_t* out, double clip) {
 DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                          const ToneSettings& settings, uint32_t* out, LookupPath lookup,
                          const DecodeHook& hook, DataBlockSource* blocks, int threads,
-                         ThreadSource* kept_threads, PreRead* ahead) {
+                         ThreadSource* kept_threads) {
     try {
         DecodeOutcome outcome;
         for (int attempt = 0; attempt < 2; ++attempt) {
             Hdr hdr;
             hdr.Open(path);
-            // Bytes read ahead serve the first reading alone, of the version they were read from.
-            PreRead* const adoptable =
-                ahead && attempt == 0 && ReadOfVersion(*ahead, hdr) ? ahead : nullptr;
-            if (ahead && !adoptable) ahead->bytes.reset();
             // The host's buffer holds width x height; another size would overflow or misfill
             // it. Read while a rewrite began, a header may give another size: a change too.
             if (hdr.width != width || hdr.height != height)
                 outcome = {0,
                            hdr.Unchanged(0, false) ? Failure::kOtherSize : Failure::kFileChanged};
             else
-                outcome = Frame(hdr, settings, out, lookup, hook, blocks, threads, kept_threads,
-                                adoptable);
+                outcome = Frame(hdr, settings, out, lookup, hook, blocks, threads, kept_threads);
             if (outcome.failure != Failure::kFileChanged) break;
         }
-        if (ahead) ahead->bytes.reset();
         return outcome;
     } catch (...) {
-        if (ahead) ahead->bytes.reset();
         return {0, Failure::kRaised};
     }
 }
@@ -225,16 +216,15 @@ namespace {
 // white point takes the exposure of the header read with the data: the version decoded.
 DecodeOutcome Frame(Hdr& hdr, const ToneSettings& requested, uint32_t* out, LookupPath path,
                     const DecodeHook& hook, DataBlockSource* blocks, int threads,
-                    ThreadSource* kept_threads, PreRead* ahead) {
+                    ThreadSource* kept_threads) {
     if (!out || !hdr.file) return {};
     const ToneSettings settings = ExposedSettings(requested, hdr);
     const int bands = FrameBands(hdr, threads);
-    if (bands > 1)
-        return FrameInBands(hdr, settings, out, path, hook, blocks, bands, kept_threads, ahead);
+    if (bands > 1) return FrameInBands(hdr, settings, out, path, hook, blocks, bands, kept_threads);
     ImageSurvey survey;
     BandScan one_band;
     const Failure failure =
-        Survey(hdr, settings, SurveyFor::kFrame, survey, one_band, hook, blocks, ahead);
+        Survey(hdr, settings, SurveyFor::kFrame, survey, one_band, hook, blocks);
     if (failure != Failure::kNone) return {0, failure};
     // Just past the last scanline, as a reader that went through the file would leave it.
     const size_t end = hdr.height > 0 ? WriteFrame(hdr, settings, survey, path, out) : 0;
@@ -264,8 +254,8 @@ int FrameBands(const Hdr& hdr, int threads) {
 // hold parts of two versions, or one version's header with another's data: whatever they gave,
 // they are not used.
 Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-               BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks, PreRead* ahead) {
-    const Failure failure = ReadAndCheck(hdr, settings, purpose, survey, scan, hook, blocks, ahead);
+               BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks) {
+    const Failure failure = ReadAndCheck(hdr, settings, purpose, survey, scan, hook, blocks);
     const ImageData* data = survey.data ? &*survey.data : nullptr;
     const uint64_t read_end = data ? uint64_t(hdr.data_offset) + data->size : 0;
     if (!hdr.Unchanged(read_end, data && data->ended)) return Failure::kFileChanged;
@@ -275,10 +265,9 @@ Failure Survey(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageS
 }
 
 // The survey's steps up to its last read: for a frame in bands (scan.starts not empty) the scan
-// alone. The data is ahead's, where it holds all of it, else read as the steps need it.
+// alone.
 Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, ImageSurvey& survey,
-                     BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks,
-                     PreRead* ahead) {
+                     BandScan& scan, const DecodeHook& hook, DataBlockSource* blocks) {
     // Pixels of another kind would show as colours they are not.
     if (hdr.pixel_format == PixelFormat::kOther) return Failure::kOtherFormat;
     if (hdr.width < 0 || hdr.height < 0) return Failure::kNegativeSize;
@@ -289,10 +278,14 @@ Failure ReadAndCheck(Hdr& hdr, const ToneSettings& settings, SurveyFor purpose, 
     const Failure failure = CheckSize(hdr, remaining);
     if (failure != Failure::kNone) return failure;
     Reached(hook, DecodeStep::kMeasured);
-    const int64_t limit = DataLimit(hdr.width, hdr.height, hdr.data_offset);
+    // No scanline reaches past height of the largest ones, nor past a file offset that a long
+    // holds (the limit of the file's seeks).
+    const int64_t limit =
+        std::min({MaxScanlineBytes(hdr.width) * hdr.height, int64_t{LONG_MAX} - hdr.data_offset,
+                  int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
     if (std::fseek(hdr.file, hdr.data_offset, SEEK_SET) != 0) return Failure::kSeek;
     const int64_t guess = remaining >= 0 ? std::min(remaining, limit) : int64_t{1} << 20;
-    HoldData(survey.data, hdr.file, size_t(guess), size_t(limit), blocks, ahead);
+    survey.data.emplace(hdr.file, size_t(guess), size_t(limit), blocks);
     if (hook) survey.data->after_read = [&hook] { hook(DecodeStep::kDataRead); };
     if (hdr.pixel_format == PixelFormat::kXyze)
         return XyzFirstPass(*survey.data, hdr.width, hdr.height, settings,
@@ -463,7 +456,7 @@ RowBand BandRows(int32_t height, const BandStarts& starts, int band) {
 // exception on the caller's part is raised again once every thread has ended.
 DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out, LookupPath path,
                            const DecodeHook& hook, DataBlockSource* blocks, int bands,
-                           ThreadSource* kept_threads, PreRead* ahead) {
+                           ThreadSource* kept_threads) {
     const int32_t width = hdr.width, height = hdr.height;
     const int stretches = int(std::min<int64_t>(height, int64_t{bands} * kStretchesAThread));
     const bool clipping = ClipApplies(settings.upper, settings.clip);
@@ -504,8 +497,7 @@ DecodeOutcome FrameInBands(Hdr& hdr, const ToneSettings& settings, uint32_t* out
                     checked.Raise(now);
                 };
                 scan.behind = members >= kMembersToScanBehind;
-                failure =
-                    Survey(hdr, settings, SurveyFor::kFrame, survey, scan, hook, blocks, ahead);
+                failure = Survey(hdr, settings, SurveyFor::kFrame, survey, scan, hook, blocks);
                 if (failure != Failure::kNone) return;
                 table.bytes.reset(new uint8_t[256 * 256]);
             });

@@ -20,7 +20,6 @@
 #include "hdr/header/hdr.h"
 #include "hdr/image/data_block.h"
 #include "hdr/image/image_data.h"
-#include "hdr/image/pre_read.h"
 #include "hdr/path/lookup_path.h"
 #include "hdr/tone/channel.h"
 #include "hdr/tone/survey.h"
@@ -56,16 +55,12 @@ struct DecodeOutcome {
 // both readings, and with kOtherSize when its header gives another size (a file that cannot be
 // opened gives 0 x 0). hook and blocks as in SurveyImage, in both readings; threads and
 // kept_threads as in DecodeFrame. A white point in the scene's units (settings.exposure_free_upper)
-// takes the EXPOSURE lines of the version read. ahead, when set, is the data of path read before
-// (hdr/image/pre_read.h): the first reading takes its bytes in place of its own read where they
-// are of the version it opened (ReadOfVersion) and all that the frame reads (HoldData), which
-// sets ahead->adopted; the stamp is checked after as for a read. ahead holds no bytes once this
-// returns.
+// takes the EXPOSURE lines of the version read.
 DecodeOutcome DecodeFile(const char* path, int32_t width, int32_t height,
                          const ToneSettings& settings, uint32_t* out,
                          LookupPath lookup = FastestLookupPath(), const DecodeHook& hook = {},
                          DataBlockSource* blocks = nullptr, int threads = kAutoThreads,
-                         ThreadSource* kept_threads = nullptr, PreRead* ahead = nullptr);
+                         ThreadSource* kept_threads = nullptr);
 
 // Hdr::Decode's contract with the reason of a failure: writes the width*height BGRA frame of
 // hdr's data, bottom-up, into out; no bytes when out is null, hdr has no open file or the image

@@ -106,7 +106,7 @@ int Hdr::ReadHeader(char* block, unsigned n) {
             // The line after the first short one is the resolution line, the header's last
             // (the header's rules: hdr/format/format.h).
             const bool stop = short_line;
-            if (reports_lines) ReportHeaderLine(start, end);
+            ReportHeaderLine(start, end);
             block[p] = '\0';
             lines.emplace_back(block + start);
             if (lines.back().size() <= 1) short_line = true;

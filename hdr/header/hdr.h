@@ -43,9 +43,9 @@ class Hdr {
     // Splits block[0, n) into header lines (each consumed line feed becomes a NUL) by the
     // header's rules (at the top of hdr/format/format.h), sets lines, data_offset, and the
     // values the lines give (width/height from the resolution line when it matches). Writes
-    // each line's byte range to standard output as it goes, unless reports_lines is false: that
-    // diagnostic is part of the contract (ReportHeaderLine). Returns 1 when done, -2 when a
-    // failure was raised part way (fields already set stay set).
+    // each line's byte range to standard output as it goes: that diagnostic is part of the
+    // contract (ReportHeaderLine). Returns 1 when done, -2 when a failure was raised part way
+    // (fields already set stay set).
     int ReadHeader(char* block, unsigned n);
 
     // Reads the file's data from data_offset once, decodes every scanline from that copy and
@@ -58,9 +58,6 @@ class Hdr {
     // calls, hdr/decode/decode.h's DecodeFrame, which also names the reason of a failure.
     int Decode(double upper, double ex, uint32_t* out, double clip = 0.0);
 
-    // Whether ReadHeader reports the header's lines: off for a read that no host call asked for
-    // (the next image read ahead), so that the report stays the calls' own.
-    bool reports_lines = true;
     std::FILE* file = nullptr;
     std::optional<FileStamp> opened;  // the file's stamp before its header was read
     int32_t data_offset = 0;

@@ -1,10 +1,7 @@
 #include "hdr/image/image_data.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "hdr/scanline/extent.h"
 #include "hdr/scanline/scanline.h"
@@ -22,21 +19,6 @@ ImageData::ImageData(std::FILE* file, size_t guess, size_t limit, DataBlockSourc
       blocks(blocks),
       bytes(capacity + kDataSlack, blocks) {
     std::memset(bytes.get(), 0, kDataSlack);
-}
-
-ImageData::ImageData(std::FILE* file, size_t limit, DataBlockSource* blocks, DataBlock read,
-                     size_t size, bool ended)
-    : file(file),
-      limit(limit),
-      capacity(size),
-      blocks(blocks),
-      bytes(std::move(read)),
-      size(size),
-      ended(ended) {}
-
-int64_t DataLimit(int32_t width, int32_t height, int32_t data_offset) {
-    return std::min({MaxScanlineBytes(width) * height, int64_t{LONG_MAX} - data_offset,
-                     int64_t{PTRDIFF_MAX} - int64_t{kDataSlack}});
 }
 
 void ImageData::ReadTo(size_t wanted) {

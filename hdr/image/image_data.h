@@ -22,12 +22,6 @@ struct ImageData {
     // blocks where it lends them (none: the data's own); the file and blocks stay the caller's.
     ImageData(std::FILE* file, size_t guess, size_t limit, DataBlockSource* blocks);
 
-    // The data as read before (hdr/image/pre_read.h): read holds size bytes from the file's
-    // data offset, then kDataSlack zero bytes, and ended where the file did (ended) or at limit
-    // (size == limit). Reads nothing more.
-    ImageData(std::FILE* file, size_t limit, DataBlockSource* blocks, DataBlock read, size_t size,
-              bool ended);
-
     // Reads on until wanted bytes are held, the file ends or limit is reached. A file that grew
     // since it was measured is read on in a larger buffer (the smaller one kept when keeps_moved
     // is set). Writes nothing before size as it was.
@@ -49,11 +43,6 @@ struct ImageData {
   private:
     bool Grow();
 };
-
-// The most bytes of data a frame of width x height pixels (height above 0) whose data starts at
-// data_offset reads: no scanline reaches past height of the largest ones, nor past a file offset
-// that a long holds (the limit of the file's seeks).
-int64_t DataLimit(int32_t width, int32_t height, int32_t data_offset);
 
 // Bytes of the data already held, kDataSlack zero bytes after them, that no read changes: what
 // threads may decode from while the data is read on.

@@ -60,27 +60,16 @@ TEST(KeptBlock, ReusedOnlyFromTheSizeAskedToASixteenthMore) {
     EXPECT_EQ(KeptBlockBytes(), 0u);
 }
 
-// Two kept at most: a call that finds both in use has its own.
-TEST(KeptBlock, ACallThatFindsItInUseTakesTheSecondThenItsOwn) {
+TEST(KeptBlock, ACallThatFindsItInUseHasItsOwn) {
     const OpenHandle handle;
     uint8_t* const kept = BlockOf(4096);
-    uint8_t* second_kept = nullptr;
     {
         const DataBlock first = Block(4096);
         const DataBlock second = Block(4096);
-        const DataBlock third = Block(4096);
         EXPECT_EQ(first.get(), kept);
         EXPECT_NE(second.get(), kept);
-        EXPECT_NE(third.get(), kept);
-        EXPECT_NE(third.get(), second.get());
-        second_kept = second.get();
     }
-    EXPECT_EQ(KeptBlockBytes(), 2u * 4096);
-    EXPECT_EQ(BlockOf(4096), kept);  // handed back by its user, not by the others
-    // A read ahead takes the second first.
-    const DataBlock ahead(4096, &ModuleAheadBlock());
-    EXPECT_EQ(ahead.get(), second_kept);
-    EXPECT_EQ(BlockOf(4096), kept);
+    EXPECT_EQ(BlockOf(4096), kept);  // handed back by its user, not by the other
 }
 
 TEST(KeptBlock, ReleasedWithTheLastHandle) {
@@ -102,23 +91,21 @@ TEST(KeptBlock, ReleasedWithTheLastHandle) {
     EXPECT_EQ(KeptBlockBytes(), 0u);
 }
 
-// Three threads, two lending as frames do and one as reads ahead do, among the two blocks.
 TEST(KeptBlock, ThreadsNeverShareIt) {
     const OpenHandle handle;
     std::atomic<int> clashes{0};
     const auto work = [&clashes](uint8_t mark) {
         for (int i = 0; i < 2000; ++i) {
-            const DataBlock block(256, mark == 3 ? &ModuleAheadBlock() : &ModuleKeptBlock());
+            const DataBlock block = Block(256);
             std::memset(block.get(), mark, 256);
             std::this_thread::yield();
             for (int k = 0; k < 256; ++k)
                 if (block.get()[k] != mark) ++clashes;
         }
     };
-    std::thread a(work, uint8_t{1}), b(work, uint8_t{2}), c(work, uint8_t{3});
+    std::thread a(work, uint8_t{1}), b(work, uint8_t{2});
     a.join();
     b.join();
-    c.join();
     EXPECT_EQ(clashes.load(), 0);
 }
 

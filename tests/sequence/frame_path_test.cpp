@@ -162,42 +162,4 @@ TEST(FrameFilePath, IsTheImageOfTheFramesNumber) {
     }
 }
 
-struct NextCase {
-    int32_t frame_count, first_number, dupnum, frame;
-    std::string expected;  // empty: nothing to read ahead
-};
-
-// A run of three from shot001 unless a case says otherwise: the next image only from the last
-// frame of an image, and only where it lies in the run.
-const NextCase kNextCases[] = {
-    {0, 0, 1, 0, ""},  // a single image
-    {3, 1, 1, 0, "shot002.hdr"},
-    {3, 1, 1, 1, "shot003.hdr"},
-    {3, 1, 1, 2, ""},             // the last image
-    {3, 1, 1, 7, ""},             // past the run
-    {3, 1, 0, 1, "shot003.hdr"},  // dupnum 0 holds each image one frame
-    {3, 1, 60, 0, ""},            // a frame that another of the same image follows
-    {3, 1, 60, 58, ""},
-    {3, 1, 60, 59, "shot002.hdr"},
-    {3, 1, 60, 119, "shot003.hdr"},
-    {3, 1, 60, 179, ""},
-    {3, 1, 60, -1, ""},
-    {3, 1, 1, INT32_MAX, ""},
-    {3, 2147483646, 1, 0, "shot2147483647.hdr"},
-    {3, 2147483647, 1, 0, ""},  // the next number is outside int32
-};
-
-TEST(NextImagePath, NamesTheNextImageFromItsPredecessorsLastFrame) {
-    for (const NextCase& c : kNextCases) {
-        SCOPED_TRACE(testing::Message() << "first " << c.first_number << " dupnum " << c.dupnum
-                                        << " frame " << c.frame);
-        char out[kPathSize];
-        std::fill(std::begin(out), std::end(out), 'x');
-        const Sequence run =
-            MakeSequence(c.frame_count, c.first_number, c.frame_count ? "shot%03d.hdr" : "");
-        EXPECT_EQ(NextImagePath(run, c.dupnum, c.frame, out), !c.expected.empty());
-        EXPECT_EQ(std::string(out), c.expected);
-    }
-}
-
 }  // namespace
