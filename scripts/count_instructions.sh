@@ -52,7 +52,7 @@ COUNT_PREFIX=$WIN32_BUILD/wineprefix-count
 EXE=$WIN32_BUILD/bench/frame_timer.exe
 FRAMES=1  # counted: runs of FRAMES + 1 and FRAMES frames
 # The team's waits (count_qemu_log.awk's waiting ranges): these functions, as nm -C names them.
-WAIT_FUNCTIONS=("Team::Wait()" "Team::WaitFor(" "KeptThreads::RunTeam(" "KeptThreads::Loop("
+WAIT_FUNCTIONS=("Team::Wait()" "TeamCount::WaitFor(" "KeptThreads::RunTeam(" "KeptThreads::Loop("
     "(anonymous namespace)::CheckAWhile<" "std::chrono::_V2::steady_clock::now()" "clock_gettime")
 
 fail() {
@@ -82,7 +82,7 @@ count_run() {
     out=$(mktemp)
     counted=$(QEMU_LOG=op,exec,nochain QEMU_DFILTER=$TEXT_RANGE \
         "$WINE32" "$COUNTED_EXE" "${options[@]}" "$file" 2>&1 >"$out" </dev/null |
-        awk -v waiting="$WAIT_RANGES" -f "$ROOT/scripts/count_qemu_log.awk") || true
+        awk -v waiting="$WAIT_RANGES" -f "$ROOT/scripts/hex.awk" -f "$ROOT/scripts/count_qemu_log.awk") || true
     if ! tr -d '\r' <"$out" | grep -q "| frames: $frames |$"; then
         rm -f "$out"
         fail "the frame timer did not run $frames frames of $file on the $path path" \
@@ -142,29 +142,8 @@ count_table() {
 wait_ranges() {
     local names
     names=$(printf '%s\n' "${WAIT_FUNCTIONS[@]}")
-    i686-w64-mingw32-nm -C -n "$1" | awk -v names="$names" '
-        function hex(digits,    i, value) {
-            digits = tolower(digits)
-            value = 0
-            for (i = 1; i <= length(digits); i++)
-                value = value * 16 + index("0123456789abcdef", substr(digits, i, 1)) - 1
-            return value
-        }
-        BEGIN { wanted = split(names, name, "\n") }
-        $2 !~ /^[tT]$/ { next }
-        {
-            address = hex($1)
-            if (open && address > start) {
-                printf "%.0f %.0f ", start, address
-                open = 0
-            }
-            symbol = substr($0, length($1) + length($2) + 3)
-            for (i = 1; i <= wanted; i++)
-                if (index(symbol, name[i]) == 1 && (symbol == name[i] || name[i] ~ /[(<]$/)) {
-                    if (!open) start = address
-                    open = 1
-                }
-        }'
+    i686-w64-mingw32-nm -C -n "$1" |
+        awk -v names="$names" -f "$ROOT/scripts/hex.awk" -f "$ROOT/scripts/wait_ranges.awk"
 }
 
 # Boots the counting prefix (Wine's services started now, with no log and their output closed)

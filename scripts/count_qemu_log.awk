@@ -12,17 +12,9 @@
 # waits rather than as the work asks.
 # Prints "INSTRUCTIONS WAITING UNLISTED": the sum, the part run in the waiting ranges, and how
 # many executed blocks had no listing (they count 0; the log is incomplete if not 0). Other
-# lines (the program's own standard error) are ignored.
+# lines (the program's own standard error) are ignored. Run with hex.awk.
 BEGIN {
     ranges = split(waiting, bound, " ") / 2
-}
-# The value of hexadecimal digits (without 0x).
-function hex(digits,    i, value) {
-    digits = tolower(digits)
-    value = 0
-    for (i = 1; i <= length(digits); i++)
-        value = value * 16 + index("0123456789abcdef", substr(digits, i, 1)) - 1
-    return value
 }
 function in_waiting(address,    value, r) {
     value = hex(address)

@@ -446,10 +446,11 @@ RowBand BandRows(int32_t height, const BandStarts& starts, int band) {
 }
 
 // Both passes on a team of threads (kept_threads' where it lends them), the rows in stretches
-// that each member takes one at a time. The caller (member 0) reads the data: the scan, which
-// checks every scanline and finds where each stretch starts, and the file's stamp (Survey, with
-// its hook). Each stretch's first pass (which can no longer fail) starts as soon as the scan has
-// checked it and its bytes can no longer move; then the members' surveys merged, the table's
+// that each member takes one at a time. The caller (member 0) reads the data and takes the
+// file's stamp (Survey, with its hook); the scan, which checks every scanline and finds where
+// each stretch starts, runs behind its reads on member 1 from kMembersToScanBehind members, else
+// on the caller. Each stretch's first pass (which can no longer fail) starts as soon as the scan
+// has checked it and its bytes can no longer move; then the members' surveys merged, the table's
 // rows, its words (by the caller), and each stretch's second pass. What the frame needs beyond
 // the data is allocated once the scan has found the first stretch good. The host's buffer is
 // written only in the second passes, which run only where everything before them succeeded; an
