@@ -29,7 +29,7 @@
 # build's count this way under qemu-x86_64 was within 0.12% of callgrind's
 # (docs/performance.md).
 # On more than one thread a cell also gives, in brackets, the part of it run in the team's waits
-# (hdr/decode/team.cpp's Team::Wait, Team::WaitFor, KeptThreads::RunTeam and Loop, and the clock
+# (hdr/decode/team.cpp's Team::Wait, TeamCount::WaitFor, KeptThreads::RunTeam and Loop, and the clock
 # their spin reads): a member that arrives first spins for up to 50 microseconds of the
 # emulator's time before it sleeps, so that part varies from run to run and is not the
 # decoder's work.
