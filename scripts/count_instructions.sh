@@ -29,8 +29,8 @@
 # build's count this way under qemu-x86_64 was within 0.12% of callgrind's
 # (docs/performance.md).
 # On more than one thread a cell also gives, in brackets, the part of it run in the team's waits
-# (hdr/decode/team.cpp's Team::Wait, TeamCount::WaitFor, KeptThreads::RunTeam and Loop, and the clock
-# their spin reads): a member that arrives first spins for up to 50 microseconds of the
+# (hdr/decode/team.cpp's Team::Wait, TeamCount::WaitFor, KeptThreads::RunTeam and Loop, and
+# the clock their spin reads): a member that arrives first spins for up to 50 microseconds of the
 # emulator's time before it sleeps, so that part varies from run to run and is not the
 # decoder's work.
 #
@@ -82,7 +82,8 @@ count_run() {
     out=$(mktemp)
     counted=$(QEMU_LOG=op,exec,nochain QEMU_DFILTER=$TEXT_RANGE \
         "$WINE32" "$COUNTED_EXE" "${options[@]}" "$file" 2>&1 >"$out" </dev/null |
-        awk -v waiting="$WAIT_RANGES" -f "$ROOT/scripts/hex.awk" -f "$ROOT/scripts/count_qemu_log.awk") || true
+        awk -v waiting="$WAIT_RANGES" -f "$ROOT/scripts/hex.awk" \
+            -f "$ROOT/scripts/count_qemu_log.awk") || true
     if ! tr -d '\r' <"$out" | grep -q "| frames: $frames |$"; then
         rm -f "$out"
         fail "the frame timer did not run $frames frames of $file on the $path path" \
